@@ -1,0 +1,2 @@
+// The glyphalyzer command (being built).
+int main() { return 0; }
