@@ -72,8 +72,27 @@ detail::CosDocImpl* CosDocOf(const CosObj& obj);
 template <typename F>
 auto Translate(ASInt32 code, F&& f) -> decltype(f());
 
-// The one host instance of this process (set by host::Host's constructor).
+// The one host instance of this process (set by host::Host's constructor; host/src/loader).
 Host::Impl& CurrentHost();
+const HostConfig& CurrentConfig();
+// Collects a warning (qpdf's or the host's own), de-duplicated, for Host::TakeWarnings.
+void RecordWarning(const std::string& text);
+// The table registry (host/src/loader): the table of that name at a version >= the one asked
+// for, or null (also null for tables the configuration omits).
+void* LookupTable(const char* name, ASUns32 version);
+
+// Atoms (host/src/loader): interned names, never freed.
+ASAtom Intern(const char* str);
+const char* AtomName(ASAtom atom);  // "" for unknown atoms
+
+// Documents (host/src/pd). OpenPDDoc opens read-only (never writes the file); it throws
+// host::Error errFileOpen, errNotPDF, errNeedPassword or errDamagedPDF.
+PDDoc OpenPDDoc(const std::string& path, const char* password);
+PDDoc NewPDDoc();
+void ClosePDDoc(PDDoc doc);  // drops one reference; frees at zero
+// Writes atomically (temporary file in the target's folder, then rename), compressed with
+// object streams. Throws errFileWrite naming the path.
+void SavePDDoc(PDDoc doc, const std::string& path);
 
 // Table singletons, by area. Each returns the host's implementation of that table.
 CoreTable& CoreTableImpl();
