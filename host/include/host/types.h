@@ -61,8 +61,10 @@ constexpr ASAtom ASAtomNull = 0;
 // Table versions are major * 65536 + minor.
 constexpr ASUns32 MakeVersion(ASUns32 major, ASUns32 minor) { return (major << 16) | minor; }
 
-// Error codes carried by host::Error. Texts come from ErrorText().
-enum ErrorCode : ASInt32 {
+// Error codes carried by host::Error. Texts come from ErrorText(). The type is not called
+// ErrorCode: that name belongs to the plug-in's font error states, and the plug-in sees the
+// host namespace through a using-directive.
+enum HostErrorCode : ASInt32 {
     errNoError = 0,
     errGeneral = 1,
     errBadParameter = 2,
