@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs what is missing, builds with warnings as errors, and runs every test.
+#   SANITIZE=1 scripts/test.sh   also builds and runs the tests under AddressSanitizer and
+#                                UndefinedBehaviorSanitizer (in build-asan)
+set -eu
+here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh"
+
+run_suite() {
+    dir=$1
+    shift
+    BUILD_DIR=$dir BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$here/scripts/build.sh" \
+        -DGLYPHALYZER_WERROR=ON "$@"
+    (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --timeout 900)
+}
+
+run_suite "$here/build"
+if [ "${SANITIZE:-0}" = "1" ]; then
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+        BUILD_TYPE=Debug run_suite "$here/build-asan" -DGLYPHALYZER_SANITIZE=address,undefined
+fi
