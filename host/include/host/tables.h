@@ -169,6 +169,14 @@ public:
     virtual CosObj CosObjCopy(const CosObj& obj, CosDoc dest, bool indirect) = 0;
     virtual CosObj CosDocGetRoot(CosDoc doc) = 0;
     virtual CosObj CosDocGetInfoDict(CosDoc doc) = 0;
+
+    // A hash of an object's identity, consistent with CosObjEqual (equal objects hash
+    // equally), so that callers can index objects instead of comparing them one by one.
+    // Every object hashing alike is correct but slow.
+    virtual size_t CosObjHash(const CosObj& obj) {
+        (void)obj;
+        return 0;
+    }
 };
 
 // ---------------------------------------------------------------------------------------

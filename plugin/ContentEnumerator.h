@@ -1,0 +1,145 @@
+// Document scanning: which codes of which font a document shows, how often, at which sizes and
+// in which orientations. CFontPresentGlyphs is the store of one report run; CContentEnumerator
+// walks page contents, annotation appearances and form fields into it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "PIMain.h"
+
+class CProgressBar;
+
+// Orientation of a font's text, in degrees, so that the value itself can be printed.
+enum TextOrientation : int32_t {
+    TextOrientationUndefined = -2,  // nothing seen yet; for report pages: "take the record's"
+    TextOrientationMixed = -1,
+    TextOrientation0 = 0,
+    TextOrientation90 = 90,
+    TextOrientation180 = 180,
+    TextOrientation270 = 270,
+};
+
+// Combines two orientations (a Type3 font matrix's with the orientation of the font's text).
+TextOrientation operator^(const TextOrientation& a, TextOrientation b);
+
+// The orientation one text-rendering matrix stands for (only the signs of a, b, c, d count).
+TextOrientation OrientationOfMatrix(const ASFixedMatrix& matrix);
+
+// The usage record of one font.
+class CPresentGlyphs {
+public:
+    explicit CPresentGlyphs(PDEFont* font);
+    // A record for a font dictionary the caller already has.
+    explicit CPresentGlyphs(const CosObj& fontDict);
+
+    CosObj FontCosObj() const { return m_cosFont; }
+
+    void AddIndex(int code);
+    bool HasIndex(int code) const;
+    // How often the code was recorded (0 when never).
+    int GetIndexCount(int code) const;
+    // The codes recorded, ascending, with their counts.
+    const std::map<int, int>& GetIndexMap() const { return m_mapIndex; }
+
+    void CollectFontSize(float size);
+    float GetMaxFontSize() const { return m_fMaxFontSize; }
+    float GetMinFontSize() const { return m_fMinFontSize; }
+
+    void CollectOrientation(ASFixedMatrix* matrix);
+    TextOrientation GetTextOrientation() const { return m_nTextOrientation; }
+
+private:
+    CosObj m_cosFont;
+    float m_fMaxFontSize = -1.0f;
+    float m_fMinFontSize = -1.0f;
+    TextOrientation m_nTextOrientation = TextOrientationUndefined;
+    std::map<int, int> m_mapIndex;
+};
+
+// The glyph usage store of one report run.
+class CFontPresentGlyphs {
+public:
+    explicit CFontPresentGlyphs(PDDoc* doc);
+    ~CFontPresentGlyphs();
+    CFontPresentGlyphs(const CFontPresentGlyphs&) = delete;
+    CFontPresentGlyphs& operator=(const CFontPresentGlyphs&) = delete;
+
+    void AddIndexToFont(PDEFont* font, int code);
+    bool FontHasIndex(PDEFont* font, int code);
+    void CollectFontSize(PDEFont* font, float size);
+    void CollectOrientation(PDEFont* font, ASFixedMatrix* matrix);
+
+    CPresentGlyphs* FindFontGlyphStorage(PDEFont* font);
+    // The first record whose font dictionary equals fontDict, or null.
+    CPresentGlyphs* FindFontGlyphStorage(CosObj fontDict);
+
+    void CanAccessContent(unsigned short flag) { m_nContentAccessed = flag; }
+    unsigned short CanAccessContent() const { return m_nContentAccessed; }
+
+    void AddUnaccessiblePageNum(int pageIndex) { m_vecUnaccessiblePages.push_back(pageIndex); }
+    const std::vector<int>& GetUnaccessiblePages() const { return m_vecUnaccessiblePages; }
+    // Writes the inaccessible-pages notice onto the general-info page, continuing `line`.
+    void UnaccessiblePagesAlert(int line);
+
+    // The records in the order their fonts were first recorded.
+    const std::vector<CPresentGlyphs*>& GetRecords() const { return m_vecPresentGlyphs; }
+
+private:
+    CPresentGlyphs* FindRecord(PDEFont font, bool create);
+    CPresentGlyphs* FindRecordByCosObj(const CosObj& fontDict, size_t hash);
+    void RememberLastFont(PDEFont font, CPresentGlyphs* record);
+
+    PDDoc m_pdDoc;
+    unsigned short m_nContentAccessed = 0;
+    std::vector<int> m_vecUnaccessiblePages;
+    std::vector<CPresentGlyphs*> m_vecPresentGlyphs;
+
+    // Lookups answer exactly as a walk of m_vecPresentGlyphs from the start would; these only
+    // make them cheap. Consecutive items nearly always share a font, so the last font seen
+    // (held with a reference, so that its handle cannot be reused for another font) answers
+    // without asking the host; otherwise the records are bucketed by the host's hash of their
+    // dictionary, each bucket in record order, so a document with thousands of fonts does not
+    // make the scan quadratic.
+    PDEFont m_lastFont = nullptr;
+    CPresentGlyphs* m_lastRecord = nullptr;
+    std::unordered_map<size_t, std::vector<CPresentGlyphs*>> m_mapRecordsByHash;
+};
+
+// The texts of the inaccessible-pages notice: what goes onto the notice's own line, and the
+// further lines of 20 page numbers each (see CFontPresentGlyphs::UnaccessiblePagesAlert).
+struct UnaccessiblePagesNotice {
+    struct Text {
+        int lineOffset;  // 0: the notice's own line
+        std::string text;
+    };
+    std::vector<Text> texts;
+};
+UnaccessiblePagesNotice BuildUnaccessiblePagesNotice(const std::vector<int>& pages, int pageCount);
+
+// Walks documents, pages and content objects and records their text in a store.
+class CContentEnumerator {
+public:
+    CContentEnumerator();
+    explicit CContentEnumerator(CFontPresentGlyphs* store);
+    ~CContentEnumerator();
+    CContentEnumerator(const CContentEnumerator&) = delete;
+    CContentEnumerator& operator=(const CContentEnumerator&) = delete;
+
+    int EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* store);
+    int EnumeratePageContent(PDPage* page);
+    int EnumerateContent(PDEContent* content);
+    int EnumeratePageAnnots(PDPage* page, CFontPresentGlyphs* store);
+    float GetTextFontSize(ASFixedMatrix* matrix);
+
+private:
+    int EnumerateContentAt(PDEContent content, int depth);
+    int EnumerateTextObject(PDEText text);
+
+    CProgressBar* m_pProgressBar = nullptr;
+    CFontPresentGlyphs* m_pFontPresentGlyphs = nullptr;
+};

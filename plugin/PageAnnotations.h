@@ -1,0 +1,85 @@
+// Fonts of a page's annotations: widget annotations are collected for the form-field scan;
+// every other annotation has its appearance searched for fonts and its appearance streams
+// scanned for text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "PIMain.h"
+
+class CFontPresentGlyphs;
+
+// A page's widget annotations, in page order, each once.
+class CDocAcroFormFields {
+public:
+    CDocAcroFormFields();
+
+    bool IsAcroFormAnnotation(const PDAnnot& annot);
+    void AddAnnotation(const PDAnnot& annot);
+    // Position of an equal annotation, or GetSize() when there is none.
+    size_t FindAnnotation(const PDAnnot& annot);
+    int GetSize() const { return static_cast<int>(m_vecAnnots.size()); }
+    // Annotation i, or an annotation with a null object outside the list.
+    PDAnnot GetNthAnnotation(int i) const;
+
+private:
+    ASAtom m_atomWidget;
+    std::vector<PDAnnot> m_vecAnnots;
+};
+
+// One page's annotations.
+class CPageAnnotations {
+public:
+    CPageAnnotations(PDPage* page, CFontPresentGlyphs* store);
+    ~CPageAnnotations();
+    CPageAnnotations(const CPageAnnotations&) = delete;
+    CPageAnnotations& operator=(const CPageAnnotations&) = delete;
+
+    void EnumerateAcroFormsOnPage();
+    int GetNumOfAcroForms() const;
+    PDAnnot GetNthAcroForm(int i) const;
+
+private:
+    PDPage m_pdPage;
+    ASAtom m_atomWidget;
+    CDocAcroFormFields* m_pAcroFormFields = nullptr;
+    CFontPresentGlyphs* m_pFontPresentGlyphs;
+};
+
+// The appearance walk of one annotation that is not a form field.
+class CPageCosAnnotation {
+public:
+    CPageCosAnnotation(const PDAnnot& annot, CFontPresentGlyphs* store);
+    CPageCosAnnotation(const CPageCosAnnotation&) = delete;
+    CPageCosAnnotation& operator=(const CPageCosAnnotation&) = delete;
+
+    void SetPDFont(CosObj fontDict);
+    void EnumContentStream(CosObj stream, CosObj resources);
+
+    // The walk of one dictionary entry (CosEnumFont); public for the host's callback.
+    bool EnumEntry(const CosObj& key, const CosObj& value);
+
+private:
+    void EnumerateCosAnnot();
+    // Walks the entries of dict (a dictionary or a stream's dictionary) under `key`, unless
+    // the object is already being walked further up or the walk has gone too deep or too far.
+    void WalkBelow(const CosObj& key, const CosObj& obj, const CosObj& dict);
+
+    PDAnnot m_pdAnnot;
+    CFontPresentGlyphs* m_pFontPresentGlyphs;
+    CosObj m_cosAnnot;
+    std::string m_strEnclosingKey;
+
+    // The dictionaries and streams entered on the way down from the appearance: the object
+    // graph below it may reach back to them.
+    std::vector<CosObj> m_vecPath;
+    // Entries visited in this annotation's walk: shared objects reached along many paths
+    // must not multiply the work without end.
+    long m_nEntriesVisited = 0;
+    int m_nStreamsScanned = 0;
+};
+
+// The host's callback for each entry of a dictionary of an annotation's appearance;
+// clientData is the CPageCosAnnotation.
+bool CosEnumFont(CosObj key, CosObj value, void* clientData);
