@@ -1,0 +1,135 @@
+// Measures a font report against pdftotext on the same file, in one run:
+//   scan    the content scan (the first progress operation of the report command)
+//   report  the whole report command, saving included
+//   peak    the process's peak resident memory after the scan and after the report
+// and pdftotext's time and peak memory for extracting the same file.
+// Usage: bench_report PLUGIN_DIR FILE.pdf [RUNS]
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/app.h"
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long PeakRssKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+// Records when the progress operations begin and end; everything else is ignored.
+class TimingUi : public host::UiSink {
+public:
+    std::vector<Clock::time_point> begins, ends;
+    long scanPeakKiB = 0;
+    void Note(const std::string&, const std::string&) override {}
+    int Confirm(const std::string&) override { return 1; }
+    void ProgressBegin() override { begins.push_back(Clock::now()); }
+    void ProgressEnd() override {
+        ends.push_back(Clock::now());
+        if (ends.size() == 1) scanPeakKiB = PeakRssKiB();
+    }
+    void ProgressSetDuration(int) override {}
+    void ProgressSetValue(int) override {}
+    void ProgressSetText(const std::string&) override {}
+};
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+struct PeerResult {
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+PeerResult RunPdftotext(const std::string& file) {
+    std::vector<std::string> args = {"pdftotext", "-q", file, "/dev/null"};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "pdftotext", nullptr, nullptr, argv.data(), environ) != 0) {
+        throw std::runtime_error("cannot run pdftotext (poppler-utils)");
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    return {Seconds(Clock::now() - start), usage.ru_maxrss};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::cerr << "usage: bench_report PLUGIN_DIR FILE.pdf [RUNS]\n";
+        return 1;
+    }
+    const std::string plugins = argv[1], file = argv[2];
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
+    try {
+        double bestScan = 1e9, bestReport = 1e9, bestPeer = 1e9;
+        long scanPeak = 0, reportPeak = 0, peerPeak = 0;
+        for (int run = 0; run < runs; ++run) {
+            TimingUi ui;
+            host::HostConfig config;
+            config.ui = &ui;
+            host::Host app(config);
+            app.LoadPlugins(plugins);
+            app.OpenActiveDocument(file, "", 0);
+            const auto start = Clock::now();
+            if (!app.RunMenuItem("Orva:Glyphalyzer_ListFonts")) {
+                std::cerr << "bench_report: the report command did not run\n";
+                return 1;
+            }
+            for (auto& window : app.TakeOpenedWindows()) {
+                if (window.pdDoc) {
+                    app.SaveDocument(window.pdDoc, "/tmp/bench_report-out.pdf");
+                    app.CloseDocument(window.pdDoc);
+                }
+            }
+            const double report = Seconds(Clock::now() - start);
+            const double scan =
+                ui.begins.empty() || ui.ends.empty() ? 0 : Seconds(ui.ends[0] - ui.begins[0]);
+            bestScan = std::min(bestScan, scan);
+            bestReport = std::min(bestReport, report);
+            scanPeak = std::max(scanPeak, ui.scanPeakKiB);
+            reportPeak = std::max(reportPeak, PeakRssKiB());
+            app.CloseActiveDocument();
+            app.UnloadPlugins();
+            const PeerResult peer = RunPdftotext(file);
+            bestPeer = std::min(bestPeer, peer.seconds);
+            peerPeak = std::max(peerPeak, peer.peakKiB);
+        }
+        std::printf("file            %s\n", file.c_str());
+        std::printf("scan            %.3f s  (ratio to pdftotext %.2f)\n", bestScan,
+                    bestScan / bestPeer);
+        std::printf("report          %.3f s  (ratio to pdftotext %.2f)\n", bestReport,
+                    bestReport / bestPeer);
+        std::printf("pdftotext       %.3f s\n", bestPeer);
+        std::printf("peak after scan %.1f MB\n", scanPeak / 1024.0);
+        std::printf("peak at end     %.1f MB\n", reportPeak / 1024.0);
+        std::printf("pdftotext peak  %.1f MB\n", peerPeak / 1024.0);
+    } catch (const std::exception& e) {
+        std::cerr << "bench_report: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
