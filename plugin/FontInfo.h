@@ -1,0 +1,197 @@
+// The font model: everything the report states about one font, read once from the font's
+// dictionary (the report's copy of it) when the model is activated.
+#pragma once
+
+#include <bitset>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ContentEnumerator.h"  // TextOrientation
+#include "Errors.h"             // ErrorCode
+#include "FontDescriptor.h"
+#include "PIMain.h"
+#include "UnicodeSupport.h"
+
+// The glyph names of the three built-in encodings, indexed by code; ".notdef" where the
+// encoding has no glyph.
+extern const char* const szStandardEncoding[256];
+extern const char* const szSymbolEncoding[256];
+extern const char* const szZapfDingBatsEncoding[256];
+
+// A character collection (CIDSystemInfo).
+struct Font_CIDSystemInfo {
+    std::string registry;
+    std::string ordering;
+    int supplement;
+};
+
+// Windows character set numbers (the CJK ones are 128, 129, 134 and 136).
+typedef int WINCHARSET;
+// 1 Japanese, 2 Korean, 3 Traditional Chinese, 4 Simplified Chinese.
+typedef int language_type;
+
+enum {
+    languageJapanese = 1,
+    languageKorean = 2,
+    languageTraditionalChinese = 3,
+    languageSimplifiedChinese = 4,
+};
+
+// Classifies a font as Japanese, Korean or Chinese by its predefined CMap name or its Windows
+// character set, and names the system fonts that can draw each script. The operations
+// that take a list append the candidate font names of every matching language to it.
+class CFarEastEncoding {
+public:
+    using FontList = std::vector<std::string>;
+
+    bool IsPredefinedEncoding(const char* list, const std::string& name);
+
+    bool IsJapanese(const std::string& name, FontList* fonts = nullptr);
+    bool IsKorean(const std::string& name, FontList* fonts = nullptr);
+    bool IsTraditionalChinese(const std::string& name, FontList* fonts = nullptr);
+    bool IsSimplifiedChinese(const std::string& name, FontList* fonts = nullptr);
+
+    bool IsJapanese(WINCHARSET cs, FontList* fonts = nullptr);
+    bool IsKorean(WINCHARSET cs, FontList* fonts = nullptr);
+    bool IsTraditionalChinese(WINCHARSET cs, FontList* fonts = nullptr);
+    bool IsSimplifiedChinese(WINCHARSET cs, FontList* fonts = nullptr);
+
+    // The host's script code: 0 none, 1 Japanese, 2 Traditional Chinese, 3 Korean,
+    // 25 Simplified Chinese.
+    int GetEncodingScript(const std::string& name, FontList* fonts = nullptr);
+    int GetEncodingScript(WINCHARSET cs, FontList* fonts = nullptr);
+
+    void PredefinedFonts(language_type language, FontList* fonts);
+};
+
+class CFontInfo {
+public:
+    CFontInfo(CosObj font, CFontInfo* parent);
+    ~CFontInfo();
+    CFontInfo(const CFontInfo&) = delete;
+    CFontInfo& operator=(const CFontInfo&) = delete;
+
+    int Activate();
+
+    // Accessors.
+    std::string GetFontName() const { return m_strFontName; }
+    std::string GetFontType() const { return m_strFontType; }
+    std::string GetEncoding() const { return m_strEncoding; }
+    PDFont GetPDFont() const { return m_pdFont; }
+    PDEFont GetPDEFont() const { return m_pdeFont; }
+    PDEFont GetCIDTitlePDEFont() const { return m_pdeCIDTitleFont; }
+    CosObj GetFontCosObj() const { return m_cosFont; }
+    char** GetEncodingArray() const { return m_pEncodingArray; }
+    CFontDescriptor* GetFontDescriptor() const { return m_pFontDescriptor.get(); }
+    CFontInfo* GetParentFont() const { return m_pParentFont; }
+    int FirstChar() const { return m_nFirstChar; }
+    int LastChar() const { return m_nLastChar; }
+    int GetWinCharSet() const;
+    int GetNumOfDescendantFonts() const { return static_cast<int>(m_descendantFonts.size()); }
+    CFontInfo* GetNthDescendantFonts(int n) const;
+    bool GetCIDSystemInfo(Font_CIDSystemInfo* out) const;
+    long GetFontFileLength() const;
+    CIndexToUnicodeMap* GetBFCharMap() const;
+    long GetToUnicodeLenght() const;
+    const float* GetFontBox() const { return m_fontBox; }
+    const std::vector<::ErrorCode>& GetErrorStates() const { return m_errorStates; }
+
+    // Far-East encodings.
+    int GetEncodingScript() const;
+    bool IsFarEastEncoding() const;
+    bool IsFarEastTitleFontNeeded(const std::string& name);
+    char* GetPDFMatchText(const std::string& name, int* length);
+    void FreePDFMatchText(char* text);
+
+    // Predicates.
+    bool IsMultiByte() const;
+    bool IsEmbedded() const;
+    bool IsSubset() const;
+    bool IsCompact() const;
+    bool IsOpenType() const;
+    bool IsSymbolicGlyphs() const;
+    bool IsPDFCoreFont() const;
+    bool IsVerticalEncoding() const;
+    bool HasEncoding(int code) const;
+    bool IsNotdefEncoding(int code) const;
+    bool HasToUnicodeSection() const;
+    bool HasCIDSet() const;
+    bool HasCharSet() const;
+    bool HasErrorState(::ErrorCode e) const;
+
+    // Changes made by the font pages after activation.
+    void AddErrorState(::ErrorCode e);
+    void ClearToUnicodeSection();
+    void AssignStandardEncodingNames();
+    float* OrientateFontBox(TextOrientation fontOrientation, TextOrientation combined);
+    float GetFontBoxOffset(float size) const;
+
+    // Glyph widths, by code (simple fonts) or CID (CID fonts).
+    void AcquireGlyphWidths();
+    void Acquire256GlyphWidths();
+    void AcquireDescendantGlyphWidths();
+    void AcquireCIDGlyphWidths();
+    const std::vector<ASInt16>& GetGlyphsWidthArray() const { return m_glyphWidths; }
+    void ResizeGlyphsWidthArray(int count);
+    bool HasGlyphWidth(int index) const;
+    int GetGlyphWidth(int index) const;
+    int GetMaxWidth() const { return m_nMaxWidth; }
+
+    // Bounded reading of the font's streams. Reads the decoded data of stream, at most
+    // bound bytes, into out (which then holds the bytes read followed by a zero byte) and
+    // returns the count. Each font reads at most kMaxDecodedFontData bytes in all; when that
+    // cap (not the caller's bound) cuts a stream short, ReadLimitHit() becomes true.
+    // stopAtFirst: the caller only needs to know that there is data.
+    long ReadDecodedStream(const CosObj& stream, long long bound, std::vector<char>& out,
+                           bool stopAtFirst = false);
+    bool ReadLimitHit() const { return m_bReadLimitHit; }
+    // Notes that a safety bound cut what the model read from the font (also the width and
+    // ToUnicode bounds).
+    void NoteReadLimit() { m_bReadLimitHit = true; }
+
+    static constexpr long long kMaxDecodedFontData = 64LL * 1024 * 1024;
+    // The highest CID whose width is kept; CIDs run from 0 to 65535.
+    static constexpr int kMaxCID = 65535;
+    // A Type0 font has one descendant; more are read, up to this many.
+    static constexpr int kMaxDescendantFonts = 16;
+
+private:
+    void AcquireFontBox();
+    void AcquireEncodingSection();
+    void AcquireFirstLast();
+    void AcquireWinCharSet();
+    int AcquireDescendantFont();
+    void AcquireCIDSystemInfo();
+    void CreateCIDTitleFont();
+    void StoreWidth(int index, int width);
+
+    CosObj m_cosFont;
+    PDFont m_pdFont = nullptr;
+    PDEFont m_pdeFont = nullptr;
+    PDEFont m_pdeCIDTitleFont = nullptr;
+    int m_nFirstChar = 0;
+    int m_nLastChar = 255;
+    int m_nMaxWidth = 0;
+    float m_fontBox[4] = {0, 0, 0, 0};
+    float m_orientedFontBox[4] = {0, 0, 0, 0};
+    std::string m_strFontName;
+    std::string m_strFontType;
+    std::string m_strEncoding;
+    char** m_pEncodingArray = nullptr;
+    int m_nWinCharSet = -1;
+    Font_CIDSystemInfo m_cidSystemInfo;
+    CFontInfo* m_pParentFont;
+    std::unique_ptr<CToUnicodeSection> m_pToUnicodeSection;
+    std::unique_ptr<CFontDescriptor> m_pFontDescriptor;
+    CFarEastEncoding m_farEastEncoding;
+    std::vector<ASInt16> m_glyphWidths;
+    std::vector<CFontInfo*> m_descendantFonts;  // owned
+    std::vector<::ErrorCode> m_errorStates;
+
+    // Entries of the host's encoding array that AssignStandardEncodingNames filled with this
+    // program's constant names; they are cleared before the array goes back to the host.
+    std::bitset<256> m_assignedNames;
+    long long m_nDecodedBytes = 0;
+    bool m_bReadLimitHit = false;
+};

@@ -1,0 +1,81 @@
+// A font's ToUnicode CMap: the code-to-Unicode mappings of its bfchar and bfrange sections.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "PIMain.h"
+
+class CFontInfo;
+
+// One mapping: a code and its Unicode value as hexadecimal text.
+class CIndexToUnicode {
+public:
+    CIndexToUnicode(int code, const char* value, int length);
+    ~CIndexToUnicode();
+    CIndexToUnicode(const CIndexToUnicode&) = delete;
+    CIndexToUnicode& operator=(const CIndexToUnicode&) = delete;
+
+    int GetIndex() const { return m_nIndex; }
+    char* GetUnicodeValue(int& length) const;
+    bool Surrogate() const { return m_bSurrogate != 0; }
+    void Surrogate(bool flag) { m_bSurrogate = flag ? 1 : 0; }
+
+private:
+    int m_nIndex;
+    int m_nLength;
+    char* m_pUnicodeValue;  // owned, zero-terminated; null when the length is 0 or less
+    ASInt16 m_bSurrogate = 0;
+};
+
+// Code -> mapping, ordered by code; owns its entries.
+class CIndexToUnicodeMap {
+public:
+    // Adds an entry unless the code has one already (the first mapping wins).
+    void SetUnicodeValue(int code, const char* value, int length);
+    char* GetUnicodeValue(int code, int& length) const;
+    bool HasUnicodeValue(int code) const;
+    bool IsSurrogate(int code) const;
+    int GetSize() const { return static_cast<int>(m_entries.size()); }
+
+    const std::map<int, std::unique_ptr<CIndexToUnicode>>& Entries() const { return m_entries; }
+
+private:
+    std::map<int, std::unique_ptr<CIndexToUnicode>> m_entries;
+};
+
+class CToUnicodeSection {
+public:
+    // Parses the font's ToUnicode stream at once.
+    explicit CToUnicodeSection(CFontInfo* font);
+    ~CToUnicodeSection();
+    CToUnicodeSection(const CToUnicodeSection&) = delete;
+    CToUnicodeSection& operator=(const CToUnicodeSection&) = delete;
+
+    int ParseUnicodeSection();
+    bool HasToUnicodeSection();
+    CIndexToUnicodeMap* GetBFCharMap() { return m_pBFCharMap.get(); }
+    long GetToUnicodeLenght() const { return m_nToUnicodeLength; }
+
+    int ParseBFCharMap(char* text, int length);
+    int ParseBFRangeMap(char* text, int length);
+    int ParseBFRange(char* text, int length, int position, int first, int last);
+
+    // A hostile CMap cannot make the map grow without end: codes per single-destination
+    // range, and code assignments per section in all.
+    static constexpr long long kMaxCodesPerRange = 65536;
+    static constexpr long long kMaxAssignments = 1 << 22;
+    // The longest destination of a single-destination range that is expanded.
+    static constexpr int kMaxRangeDestination = 23;
+
+private:
+    // Adds a mapping within the assignment budget; false when the budget is spent.
+    bool Assign(int code, const char* value, int length);
+
+    CosObj m_cosFont;
+    CosObj m_cosToUnicode;
+    CFontInfo* m_pFontInfo;
+    std::unique_ptr<CIndexToUnicodeMap> m_pBFCharMap;
+    long m_nToUnicodeLength = 0;
+    long long m_nAssignments = 0;
+};
