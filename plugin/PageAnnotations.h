@@ -3,7 +3,10 @@
 // scanned for text.
 #pragma once
 
+#include <cstddef>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "PIMain.h"
@@ -26,6 +29,9 @@ public:
 private:
     ASAtom m_atomWidget;
     std::vector<PDAnnot> m_vecAnnots;
+    // Positions in m_vecAnnots by the hash of the annotation's dictionary: a page with very
+    // many widgets must not make the duplicate check quadratic.
+    std::unordered_map<size_t, std::vector<size_t>> m_mapPositionsByHash;
 };
 
 // One page's annotations.
@@ -43,7 +49,7 @@ public:
 private:
     PDPage m_pdPage;
     ASAtom m_atomWidget;
-    CDocAcroFormFields* m_pAcroFormFields = nullptr;
+    std::unique_ptr<CDocAcroFormFields> m_pAcroFormFields;
     CFontPresentGlyphs* m_pFontPresentGlyphs;
 };
 

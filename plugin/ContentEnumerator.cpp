@@ -1,0 +1,436 @@
+#include "ContentEnumerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+
+#include "AcroFormAnotation.h"
+#include "GeneralInfoPage.h"
+#include "GlyphalyzerInit.h"
+#include "GlyphalyzerMenu.h"
+#include "PageAnnotations.h"
+#include "ProgressBar.h"
+#include "Service.h"
+
+namespace {
+
+// One text item's bytes. Only the first four ever make the code; the host copies no more than
+// the buffer holds, whatever the item's length.
+constexpr int kItemBufferSize = 256;
+
+// Containers and forms nest; the host bounds its own nesting, this keeps the walk's stack
+// bounded whatever the host hands over.
+constexpr int kMaxContentNesting = 64;
+
+// A page-number group of the inaccessible-pages notice fills one line.
+constexpr int kPagesPerNoticeLine = 20;
+
+// Replaces each "%i" of a message, in order, by the next value (messages come from our own
+// tables, but are never used as a printf format).
+std::string FormatIntegers(const char* format, std::initializer_list<long long> values) {
+    std::string out;
+    auto next = values.begin();
+    for (const char* p = format; *p; ++p) {
+        if (p[0] == '%' && p[1] == 'i' && next != values.end()) {
+            out += std::to_string(*next++);
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Orientations
+// ---------------------------------------------------------------------------------------
+
+TextOrientation operator^(const TextOrientation& a, TextOrientation b) {
+    if (a == TextOrientation0 && b == TextOrientation0) return TextOrientation0;
+    if ((a == TextOrientation0 && b == TextOrientation180) ||
+        (a == TextOrientation180 && b == TextOrientation0))
+        return TextOrientation180;
+    if (a == TextOrientation180 && b == TextOrientation180) return TextOrientation0;
+    if (a == TextOrientationMixed && b != TextOrientationMixed) return b;
+    if (a != TextOrientationMixed && b == TextOrientationMixed) return a;
+    return TextOrientation0;
+}
+
+TextOrientation OrientationOfMatrix(const ASFixedMatrix& m) {
+    if (m.a > 0 && m.b == 0 && m.c == 0 && m.d > 0) return TextOrientation0;
+    if (m.a > 0 && m.b == 0 && m.c == 0 && m.d < 0) return TextOrientation180;
+    if (m.a == 0 && m.b > 0 && m.c > 0 && m.d == 0) return TextOrientation90;
+    if (m.a == 0 && m.b > 0 && m.c < 0 && m.d == 0) return TextOrientation270;
+    return TextOrientation0;
+}
+
+// ---------------------------------------------------------------------------------------
+// CPresentGlyphs
+// ---------------------------------------------------------------------------------------
+
+CPresentGlyphs::CPresentGlyphs(PDEFont* font) {
+    if (font) gPDFEditReadHFT->PDEFontGetCosObj(*font, &m_cosFont);
+}
+
+CPresentGlyphs::CPresentGlyphs(const CosObj& fontDict) : m_cosFont(fontDict) {}
+
+void CPresentGlyphs::AddIndex(int code) { ++m_mapIndex[code]; }
+
+bool CPresentGlyphs::HasIndex(int code) const { return m_mapIndex.count(code) != 0; }
+
+int CPresentGlyphs::GetIndexCount(int code) const {
+    auto it = m_mapIndex.find(code);
+    return it == m_mapIndex.end() ? 0 : it->second;
+}
+
+void CPresentGlyphs::CollectFontSize(float size) {
+    if (m_fMaxFontSize < 0.0f || size > m_fMaxFontSize) m_fMaxFontSize = size;
+    if (m_fMinFontSize < 0.0f || size < m_fMinFontSize) m_fMinFontSize = size;
+}
+
+void CPresentGlyphs::CollectOrientation(ASFixedMatrix* matrix) {
+    if (m_nTextOrientation == TextOrientationMixed || !matrix) return;
+    TextOrientation o = OrientationOfMatrix(*matrix);
+    if (m_nTextOrientation == TextOrientationUndefined)
+        m_nTextOrientation = o;
+    else if (m_nTextOrientation != o)
+        m_nTextOrientation = TextOrientationMixed;
+}
+
+// ---------------------------------------------------------------------------------------
+// CFontPresentGlyphs
+// ---------------------------------------------------------------------------------------
+
+CFontPresentGlyphs::CFontPresentGlyphs(PDDoc* doc) : m_pdDoc(doc ? *doc : nullptr) {}
+
+CFontPresentGlyphs::~CFontPresentGlyphs() {
+    RememberLastFont(nullptr, nullptr);
+    for (CPresentGlyphs* record : m_vecPresentGlyphs) delete record;
+}
+
+void CFontPresentGlyphs::RememberLastFont(PDEFont font, CPresentGlyphs* record) {
+    if (font == m_lastFont) {
+        m_lastRecord = record;
+        return;
+    }
+    try {
+        if (font) gPDFEditWriteHFT->PDEAcquire(font);
+        if (m_lastFont) gPDFEditWriteHFT->PDERelease(m_lastFont);
+    } catch (...) {
+        // Without the reference the handle could later name another font: forget it.
+        m_lastFont = nullptr;
+        m_lastRecord = nullptr;
+        return;
+    }
+    m_lastFont = font;
+    m_lastRecord = record;
+}
+
+CPresentGlyphs* CFontPresentGlyphs::FindRecordByCosObj(const CosObj& fontDict, size_t hash) {
+    auto bucket = m_mapRecordsByHash.find(hash);
+    if (bucket == m_mapRecordsByHash.end()) return nullptr;
+    for (CPresentGlyphs* record : bucket->second)
+        if (gCosHFT->CosObjEqual(record->FontCosObj(), fontDict)) return record;
+    return nullptr;
+}
+
+CPresentGlyphs* CFontPresentGlyphs::FindRecord(PDEFont font, bool create) {
+    if (font && font == m_lastFont) return m_lastRecord;
+    CosObj fontDict;
+    if (font) gPDFEditReadHFT->PDEFontGetCosObj(font, &fontDict);
+    size_t hash = gCosHFT->CosObjHash(fontDict);
+    CPresentGlyphs* record = FindRecordByCosObj(fontDict, hash);
+    if (!record && create) {
+        auto fresh = std::make_unique<CPresentGlyphs>(fontDict);
+        m_vecPresentGlyphs.push_back(fresh.get());
+        m_mapRecordsByHash[hash].push_back(fresh.get());
+        record = fresh.release();
+    }
+    if (record && font) RememberLastFont(font, record);
+    return record;
+}
+
+void CFontPresentGlyphs::AddIndexToFont(PDEFont* font, int code) {
+    CPresentGlyphs* record = FindRecord(font ? *font : nullptr, true);
+    record->AddIndex(code);
+}
+
+bool CFontPresentGlyphs::FontHasIndex(PDEFont* font, int code) {
+    CPresentGlyphs* record = FindRecord(font ? *font : nullptr, false);
+    return record && record->HasIndex(code);
+}
+
+void CFontPresentGlyphs::CollectFontSize(PDEFont* font, float size) {
+    if (CPresentGlyphs* record = FindRecord(font ? *font : nullptr, false))
+        record->CollectFontSize(size);
+}
+
+void CFontPresentGlyphs::CollectOrientation(PDEFont* font, ASFixedMatrix* matrix) {
+    if (CPresentGlyphs* record = FindRecord(font ? *font : nullptr, false))
+        record->CollectOrientation(matrix);
+}
+
+CPresentGlyphs* CFontPresentGlyphs::FindFontGlyphStorage(PDEFont* font) {
+    return FindRecord(font ? *font : nullptr, false);
+}
+
+CPresentGlyphs* CFontPresentGlyphs::FindFontGlyphStorage(CosObj fontDict) {
+    return FindRecordByCosObj(fontDict, gCosHFT->CosObjHash(fontDict));
+}
+
+UnaccessiblePagesNotice BuildUnaccessiblePagesNotice(const std::vector<int>& pages, int pageCount) {
+    UnaccessiblePagesNotice notice;
+    if (static_cast<long long>(pages.size()) == pageCount) {
+        notice.texts.push_back({0, Service.GetStringByID(48)});
+        return notice;
+    }
+    notice.texts.push_back({0, Service.GetStringByID(49)});
+    std::string group;
+    int inGroup = 0;
+    int line = 0;
+    for (int index : pages) {
+        long long number = static_cast<long long>(index) + 1;
+        group += (inGroup == 0 ? "" : ", ") + std::to_string(number);
+        if (++inGroup == kPagesPerNoticeLine) {
+            notice.texts.push_back({++line, group});
+            group.clear();
+            inGroup = 0;
+        }
+    }
+    // A short last group after full lines gets a line of its own, like every full group;
+    // appended to the last full line it would run into its last number.
+    if (inGroup > 0) notice.texts.push_back({line == 0 ? 0 : line + 1, group});
+    return notice;
+}
+
+void CFontPresentGlyphs::UnaccessiblePagesAlert(int line) {
+    int pageCount = gPDModelHFT->PDDocGetNumPages(m_pdDoc);
+    UnaccessiblePagesNotice notice =
+        BuildUnaccessiblePagesNotice(m_vecUnaccessiblePages, pageCount);
+    if (!pGeneralInfo) return;
+    for (auto& text : notice.texts)
+        pGeneralInfo->DrawLine(line + text.lineOffset, text.text.data(),
+                               static_cast<int>(text.text.size()), 65536, 0, 0);
+}
+
+// ---------------------------------------------------------------------------------------
+// CContentEnumerator
+// ---------------------------------------------------------------------------------------
+
+CContentEnumerator::CContentEnumerator() = default;
+
+CContentEnumerator::CContentEnumerator(CFontPresentGlyphs* store) : m_pFontPresentGlyphs(store) {}
+
+CContentEnumerator::~CContentEnumerator() {
+    if (m_pProgressBar) {
+        m_pProgressBar->EndOperation();
+        delete m_pProgressBar;
+        m_pProgressBar = nullptr;
+    }
+}
+
+int CContentEnumerator::EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* store) {
+    if (!doc || !*doc || !store) return -1;
+    int result = 0;
+    m_pFontPresentGlyphs = store;
+    try {
+        int first = 0;
+        int last = 0;
+        if (bSinglePage) {
+            AVDoc view = gAcroViewHFT->AVAppGetActiveDoc();
+            AVPageView pageView = gAcroViewHFT->AVDocGetPageView(view);
+            first = last = gAcroViewHFT->AVPageViewGetPageNum(pageView);
+        } else {
+            last = gPDModelHFT->PDDocGetNumPages(*doc) - 1;
+        }
+
+        m_pProgressBar = new CProgressBar();
+        m_pProgressBar->BeginOperation(Service.GetStringByID(10), asSessionScript);
+        m_pProgressBar->Duration(last + 1);
+
+        for (int i = first; i <= last; ++i) {
+            PDPage page = gPDModelHFT->PDDocAcquirePage(*doc, i);
+            bool stop = false;
+            try {
+                result = EnumeratePageContent(&page);
+                if (result != 0) store->AddUnaccessiblePageNum(i);
+                EnumeratePageAnnots(&page, store);
+                if (m_pProgressBar) {
+                    m_pProgressBar->CurrValue(i);
+                    m_pProgressBar->SetFontsInfo(
+                        FormatIntegers(Service.GetStringByID(11), {i + 1, last - first + 1}), 0);
+                    if (!m_pProgressBar->IsActive()) {
+                        result = -1;
+                        stop = true;
+                    }
+                }
+            } catch (...) {
+                try {
+                    gPDModelHFT->PDPageRelease(page);
+                } catch (...) {
+                }
+                throw;
+            }
+            gPDModelHFT->PDPageRelease(page);
+            if (stop) break;
+        }
+    } catch (...) {
+        result = -1;
+        Service.ExceptionAlert("EnumerateDocContent");
+    }
+    if (m_pProgressBar) {
+        m_pProgressBar->EndOperation();
+        delete m_pProgressBar;
+        m_pProgressBar = nullptr;
+    }
+    return result;
+}
+
+int CContentEnumerator::EnumeratePageContent(PDPage* page) {
+    if (!page || !*page || !m_pFontPresentGlyphs) return -1;
+    try {
+        PDEContent content = gPagePDEContentHFT->PDPageAcquirePDEContent(*page, gExtensionID);
+        if (!content) return -1;
+        m_pFontPresentGlyphs->CanAccessContent(1);
+        int result;
+        try {
+            result = EnumerateContent(&content);
+        } catch (...) {
+            try {
+                gPagePDEContentHFT->PDPageReleasePDEContent(*page, gExtensionID);
+            } catch (...) {
+            }
+            throw;
+        }
+        gPagePDEContentHFT->PDPageReleasePDEContent(*page, gExtensionID);
+        return result;
+    } catch (...) {
+        Service.ExceptionAlert("EnumeratePageContent");
+        return -1;
+    }
+}
+
+int CContentEnumerator::EnumerateContent(PDEContent* content) {
+    if (!content) return -1;
+    return EnumerateContentAt(*content, 0);
+}
+
+int CContentEnumerator::EnumerateContentAt(PDEContent content, int depth) {
+    if (!content || !m_pFontPresentGlyphs || depth > kMaxContentNesting) return -1;
+    int result = 0;
+    try {
+        ASInt32 count = gPDFEditReadHFT->PDEContentGetNumElems(content);
+        for (ASInt32 i = 0; i < count; ++i) {
+            PDEElement elem = gPDFEditReadHFT->PDEContentGetElem(content, i);
+            switch (gPDFEditReadHFT->PDEObjectGetType(elem)) {
+                case kPDEText:
+                    EnumerateTextObject(elem);
+                    break;
+                case kPDEContainer: {
+                    PDEContent nested = gPDFEditReadHFT->PDEContainerGetContent(elem);
+                    result = nested ? EnumerateContentAt(nested, depth + 1) : -1;
+                    break;
+                }
+                case kPDEForm: {
+                    PDEContent nested = gPDFEditReadHFT->PDEFormGetContent(elem);
+                    result = nested ? EnumerateContentAt(nested, depth + 1) : -1;
+                    break;
+                }
+                default:
+                    break;
+            }
+        }
+    } catch (...) {
+        Service.ExceptionAlert("EnumerateContent");
+        return -1;
+    }
+    return result;
+}
+
+int CContentEnumerator::EnumerateTextObject(PDEText text) {
+    CFontPresentGlyphs* store = m_pFontPresentGlyphs;
+    unsigned char buffer[kItemBufferSize];
+    ASInt32 items = gPDFEditReadHFT->PDETextGetNumItems(text, kPDETextChar);
+    for (ASInt32 j = 0; j < items; ++j) {
+        PDEFont font = gPDFEditReadHFT->PDETextGetFont(text, kPDETextChar, j);
+        if (!font) continue;
+        std::memset(buffer, 0, sizeof buffer);
+        ASInt32 n = gPDFEditReadHFT->PDETextGetText(text, kPDETextChar, j, buffer, sizeof buffer);
+        if (n <= 0) continue;
+        int code = Service.GetUns8AsIndex(buffer, n);
+        store->AddIndexToFont(&font, code);
+        ASFixedMatrix matrix;
+        gPDFEditReadHFT->PDETextGetTextMatrix(text, kPDETextChar, j, &matrix);
+        store->CollectOrientation(&font, &matrix);
+        float size = GetTextFontSize(&matrix);
+        store->CollectFontSize(&font, Service.fAbs(size));
+    }
+    return 0;
+}
+
+float CContentEnumerator::GetTextFontSize(ASFixedMatrix* matrix) {
+    if (!matrix) return -1.0f;
+    try {
+        float a = FixedToFloat(matrix->a);
+        float b = FixedToFloat(matrix->b);
+        float c = FixedToFloat(matrix->c);
+        float d = FixedToFloat(matrix->d);
+        float p = std::fabs(a * d);
+        float q = std::fabs(b * c);
+        if (p > q) return std::max(std::fabs(a), std::fabs(d));
+        return std::max(std::fabs(b), std::fabs(c));
+    } catch (...) {
+        Service.ExceptionAlert("GetTextFontSize");
+        return -1.0f;
+    }
+}
+
+int CContentEnumerator::EnumeratePageAnnots(PDPage* page, CFontPresentGlyphs* store) {
+    if (!store) return -1;
+    try {
+        CPageAnnotations annotations(page, store);
+        int fields = annotations.GetNumOfAcroForms();
+        for (int i = 0; i < fields; ++i) {
+            CAcroFormField field(annotations.GetNthAcroForm(i));
+            PDEFont font = field.GetAcroFieldPDEFont();
+            if (!font) continue;
+            // The first remark of a font stays.
+            fontSourceTable.emplace(field.GetAcroFieldPDFont(), Service.GetStringByID(78));
+
+            ASFixedMatrix matrix;
+            field.GetAcroFieldMatrix(matrix);
+            std::string text = field.GetAcroFieldText();
+            float size = Service.fAbs(field.GetAcroFieldFontSize());
+
+            ASText hostText = gAcroSupportHFT->ASTextFromUnicode(text.c_str(), kUTF8);
+            void* units = nullptr;
+            try {
+                units = gAcroSupportHFT->ASTextGetUnicodeCopy(hostText, kUTF16HostEndian);
+            } catch (...) {
+                gAcroSupportHFT->ASTextDestroy(hostText);
+                throw;
+            }
+            gAcroSupportHFT->ASTextDestroy(hostText);
+            if (!units) continue;
+            std::unique_ptr<void, void (*)(void*)> unitsOwner(units,
+                                                              [](void* p) { gCoreHFT->Free(p); });
+            const auto* unit = static_cast<const unsigned char*>(units);
+            for (;; unit += 2) {
+                uint16_t value;
+                std::memcpy(&value, unit, 2);
+                if (value == 0) break;
+                store->AddIndexToFont(&font, value);
+                store->CollectOrientation(&font, &matrix);
+                store->CollectFontSize(&font, size);
+            }
+        }
+    } catch (...) {
+        Service.ExceptionAlert("EnumeratePageAnnots");
+        return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,190 @@
+#include "PageAnnotations.h"
+
+#include <cstring>
+
+#include "ContentEnumerator.h"
+#include "GlyphalyzerMenu.h"
+#include "Service.h"
+
+namespace {
+
+// The walk below an appearance follows the object graph, which the input controls. Real
+// appearances are a few levels deep (appearance states, resources, forms, Type3 fonts) and
+// hold some dozens of entries; these bounds stop reference cycles and shared objects reached
+// along very many paths from making the walk endless.
+constexpr size_t kMaxWalkDepth = 32;
+constexpr long kMaxEntriesPerAnnotation = 200000;
+constexpr int kMaxStreamsPerAnnotation = 256;
+
+std::string NameText(const CosObj& name) {
+    if (gCosHFT->CosObjGetType(name) != CosName) return {};
+    const char* text = gCoreHFT->AtomGetString(gCosHFT->CosNameValue(name));
+    return text ? text : "";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// CDocAcroFormFields
+// ---------------------------------------------------------------------------------------
+
+CDocAcroFormFields::CDocAcroFormFields() : m_atomWidget(gCoreHFT->AtomFromString("Widget")) {}
+
+bool CDocAcroFormFields::IsAcroFormAnnotation(const PDAnnot& annot) {
+    return gPDModelHFT->PDAnnotIsValid(annot) &&
+           gPDModelHFT->PDAnnotGetSubtype(annot) == m_atomWidget;
+}
+
+size_t CDocAcroFormFields::FindAnnotation(const PDAnnot& annot) {
+    // An annotation is its dictionary: equal annotations have equal dictionaries, and equal
+    // dictionaries hash alike, so only one bucket needs the host's equality test.
+    auto bucket = m_mapPositionsByHash.find(gCosHFT->CosObjHash(annot.obj));
+    if (bucket != m_mapPositionsByHash.end())
+        for (size_t position : bucket->second)
+            if (gPDModelHFT->PDAnnotEqual(m_vecAnnots[position], annot)) return position;
+    return m_vecAnnots.size();
+}
+
+void CDocAcroFormFields::AddAnnotation(const PDAnnot& annot) {
+    if (!IsAcroFormAnnotation(annot) || FindAnnotation(annot) != m_vecAnnots.size()) return;
+    m_mapPositionsByHash[gCosHFT->CosObjHash(annot.obj)].push_back(m_vecAnnots.size());
+    m_vecAnnots.push_back(annot);
+}
+
+PDAnnot CDocAcroFormFields::GetNthAnnotation(int i) const {
+    if (i < 0 || i >= GetSize()) return PDAnnot{};
+    return m_vecAnnots[static_cast<size_t>(i)];
+}
+
+// ---------------------------------------------------------------------------------------
+// CPageAnnotations
+// ---------------------------------------------------------------------------------------
+
+CPageAnnotations::CPageAnnotations(PDPage* page, CFontPresentGlyphs* store)
+    : m_pdPage(page ? *page : nullptr),
+      m_atomWidget(gCoreHFT->AtomFromString("Widget")),
+      m_pFontPresentGlyphs(store) {
+    EnumerateAcroFormsOnPage();
+}
+
+CPageAnnotations::~CPageAnnotations() = default;
+
+void CPageAnnotations::EnumerateAcroFormsOnPage() {
+    m_pAcroFormFields = std::make_unique<CDocAcroFormFields>();
+    if (!m_pdPage) return;
+    ASInt32 count = gPDModelHFT->PDPageGetNumAnnots(m_pdPage);
+    for (ASInt32 i = 0; i < count; ++i) {
+        PDAnnot annot = gPDModelHFT->PDPageGetAnnot(m_pdPage, i);
+        if (!gPDModelHFT->PDAnnotIsValid(annot)) continue;
+        if (gPDModelHFT->PDAnnotGetSubtype(annot) == m_atomWidget) {
+            m_pAcroFormFields->AddAnnotation(annot);
+        } else {
+            CPageCosAnnotation walk(annot, m_pFontPresentGlyphs);
+        }
+    }
+}
+
+int CPageAnnotations::GetNumOfAcroForms() const {
+    return m_pAcroFormFields ? m_pAcroFormFields->GetSize() : 0;
+}
+
+PDAnnot CPageAnnotations::GetNthAcroForm(int i) const {
+    return m_pAcroFormFields ? m_pAcroFormFields->GetNthAnnotation(i) : PDAnnot{};
+}
+
+// ---------------------------------------------------------------------------------------
+// CPageCosAnnotation
+// ---------------------------------------------------------------------------------------
+
+CPageCosAnnotation::CPageCosAnnotation(const PDAnnot& annot, CFontPresentGlyphs* store)
+    : m_pdAnnot(annot), m_pFontPresentGlyphs(store) {
+    m_cosAnnot = gPDModelHFT->PDAnnotGetCosObj(annot);
+    EnumerateCosAnnot();
+}
+
+void CPageCosAnnotation::EnumerateCosAnnot() {
+    if (!gCosHFT->CosDictKnown(m_cosAnnot, "AP")) return;
+    CosObj appearance = gCosHFT->CosDictGet(m_cosAnnot, "AP");
+    if (gCosHFT->CosObjGetType(appearance) != CosDict) return;
+    m_strEnclosingKey.clear();
+    m_vecPath.assign(1, appearance);
+    gCosHFT->CosObjEnum(appearance, CosEnumFont, this);
+    m_vecPath.clear();
+}
+
+bool CPageCosAnnotation::EnumEntry(const CosObj& key, const CosObj& value) {
+    if (++m_nEntriesVisited > kMaxEntriesPerAnnotation) return false;
+    try {
+        CosType type = gCosHFT->CosObjGetType(value);
+        if (type == CosDict) {
+            if (m_strEnclosingKey == "Font") SetPDFont(value);
+            WalkBelow(key, value, value);
+        } else if (type == CosStream) {
+            for (const CosObj& entered : m_vecPath)
+                if (gCosHFT->CosObjEqual(entered, value)) return true;
+            if (gCosHFT->CosDictKnown(value, "Type") &&
+                NameText(gCosHFT->CosDictGet(value, "Type")) == "XObject" &&
+                m_nStreamsScanned < kMaxStreamsPerAnnotation) {
+                ++m_nStreamsScanned;
+                CosObj resources = gCosHFT->CosDictKnown(value, "Resources")
+                                       ? gCosHFT->CosDictGet(value, "Resources")
+                                       : gCosHFT->CosNewNull();
+                EnumContentStream(value, resources);
+            }
+            WalkBelow(key, value, gCosHFT->CosStreamDict(value));
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CPageCosAnnotation::WalkBelow(const CosObj& key, const CosObj& obj, const CosObj& dict) {
+    if (m_vecPath.size() >= kMaxWalkDepth) return;
+    for (const CosObj& entered : m_vecPath)
+        if (gCosHFT->CosObjEqual(entered, obj)) return;
+    std::string enclosing = std::move(m_strEnclosingKey);
+    m_strEnclosingKey = NameText(key);
+    m_vecPath.push_back(obj);
+    try {
+        gCosHFT->CosObjEnum(dict, CosEnumFont, this);
+    } catch (...) {
+        m_vecPath.pop_back();
+        m_strEnclosingKey = std::move(enclosing);
+        throw;
+    }
+    m_vecPath.pop_back();
+    m_strEnclosingKey = std::move(enclosing);
+}
+
+void CPageCosAnnotation::SetPDFont(CosObj fontDict) {
+    if (gCosHFT->CosObjGetType(fontDict) == CosNull) return;
+    PDFont font = gPDModelHFT->PDFontFromCosObj(fontDict);
+    if (!font) return;
+    // The first remark of a font stays.
+    fontSourceTable.emplace(font, Service.GetStringByID(79));
+}
+
+void CPageCosAnnotation::EnumContentStream(CosObj stream, CosObj resources) {
+    if (!m_pFontPresentGlyphs) return;
+    try {
+        CContentEnumerator enumerator(m_pFontPresentGlyphs);
+        PDEContent content = gPDFEditWriteHFT->PDEContentCreateFromCosObj(&stream, &resources);
+        if (!content) return;
+        try {
+            enumerator.EnumerateContent(&content);
+        } catch (...) {
+            gPDFEditWriteHFT->PDERelease(content);
+            throw;
+        }
+        gPDFEditWriteHFT->PDERelease(content);
+    } catch (...) {
+        // An appearance stream that cannot be read adds nothing; the annotation's other
+        // streams and fonts still count.
+    }
+}
+
+bool CosEnumFont(CosObj key, CosObj value, void* clientData) {
+    auto* annotation = static_cast<CPageCosAnnotation*>(clientData);
+    return annotation ? annotation->EnumEntry(key, value) : false;
+}
