@@ -139,12 +139,13 @@ public:
     int GetMaxWidth() const { return m_nMaxWidth; }
 
     // Bounded reading of the font's streams. Reads the decoded data of stream, at most
-    // bound bytes, into out (which then holds the bytes read followed by a zero byte) and
-    // returns the count. Each font reads at most kMaxDecodedFontData bytes in all; when that
-    // cap (not the caller's bound) cuts a stream short, ReadLimitHit() becomes true.
-    // stopAtFirst: the caller only needs to know that there is data.
+    // bound bytes and at most cap bytes, into out (which then holds the bytes read followed
+    // by a zero byte) and returns the count. Each font reads at most kMaxDecodedFontData
+    // bytes in all; when that budget or the cap (not the caller's bound) cuts a stream short,
+    // ReadLimitHit() becomes true. stopAtFirst: the caller only needs to know that there is
+    // data.
     long ReadDecodedStream(const CosObj& stream, long long bound, std::vector<char>& out,
-                           bool stopAtFirst = false);
+                           bool stopAtFirst = false, long long cap = kMaxDecodedFontData);
     bool ReadLimitHit() const { return m_bReadLimitHit; }
     // Notes that a safety bound cut what the model read from the font (also the width and
     // ToUnicode bounds).

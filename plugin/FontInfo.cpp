@@ -1,0 +1,530 @@
+// The font model: reading a font's dictionary once, and answering from what was read.
+#include "FontInfo.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "GlyphalyzerMenu.h"
+#include "ProgressBar.h"
+#include "Service.h"
+
+// szStandardEncoding, szSymbolEncoding and szZapfDingBatsEncoding, generated from the
+// font packages by tools/gen_glyph_tables.py.
+#include "EncodingTables.inc"
+
+namespace {
+
+bool IsType(const CosObj& obj, CosType type) { return gCosHFT->CosObjGetType(obj) == type; }
+
+bool IsNumber(const CosObj& obj) {
+    CosType type = gCosHFT->CosObjGetType(obj);
+    return type == CosInteger || type == CosReal;
+}
+
+// The value of key when it is an integer.
+bool IntegerOf(const CosObj& dict, const char* key, int& value) {
+    if (!gCosHFT->CosDictKnown(dict, key)) return false;
+    CosObj obj = gCosHFT->CosDictGet(dict, key);
+    if (!IsType(obj, CosInteger)) return false;
+    value = gCosHFT->CosIntegerValue(obj);
+    return true;
+}
+
+std::string StringOf(const CosObj& obj) {
+    ASInt32 length = 0;
+    const char* bytes = gCosHFT->CosStringValue(obj, &length);
+    return bytes != nullptr && length > 0 ? std::string(bytes, length) : std::string();
+}
+
+// At most this many widths are stored from one W array, whatever its entries repeat.
+constexpr long long kMaxWidthStores = 1 << 22;
+
+}  // namespace
+
+CFontInfo::CFontInfo(CosObj font, CFontInfo* parent)
+    : m_cosFont(std::move(font)), m_pParentFont(parent) {
+    m_cidSystemInfo.supplement = 0;
+}
+
+CFontInfo::~CFontInfo() {
+    // Host calls cannot throw out of a destructor; what cannot be released is left to the
+    // host's document.
+    try {
+        if (m_pdeFont != nullptr) gPDFEditWriteHFT->PDERelease(m_pdeFont);
+    } catch (...) {
+    }
+    try {
+        if (m_pEncodingArray != nullptr) {
+            // The names AssignStandardEncodingNames put in are this program's constants,
+            // not the host's to free.
+            for (int code = 0; code < 256; ++code)
+                if (m_assignedNames.test(code)) m_pEncodingArray[code] = nullptr;
+            gPDModelHFT->PDFontFreeEncodingArray(m_pdFont, m_pEncodingArray);
+        }
+    } catch (...) {
+    }
+    m_pToUnicodeSection.reset();
+    m_pFontDescriptor.reset();
+    try {
+        if (m_pdeCIDTitleFont != nullptr) gPDFEditWriteHFT->PDERelease(m_pdeCIDTitleFont);
+    } catch (...) {
+    }
+    for (CFontInfo* descendant : m_descendantFonts) delete descendant;
+    m_descendantFonts.clear();
+    m_errorStates.clear();
+}
+
+int CFontInfo::Activate() {
+    try {
+        if (IsType(m_cosFont, CosNull)) return -1;
+        m_pdFont = gPDModelHFT->PDFontFromCosObj(m_cosFont);
+        m_pdeFont = gPDFEditWriteHFT->PDEFontCreateFromCosObj(&m_cosFont);
+        if (m_pdeFont == nullptr) return -1;
+        m_strFontName = Service.GetPDFontName(m_pdFont, false);
+        const char* subtype = gCoreHFT->AtomGetString(gPDModelHFT->PDFontGetSubtype(m_pdFont));
+        m_strFontType = subtype != nullptr ? subtype : "";
+        m_pEncodingArray = gPDModelHFT->PDFontGetEncodingArray(m_pdFont);
+        AcquireFontBox();
+        AcquireEncodingSection();
+        if (m_pToUnicodeSection == nullptr)
+            m_pToUnicodeSection = std::make_unique<CToUnicodeSection>(this);
+        if (m_pFontDescriptor == nullptr) {
+            m_pFontDescriptor = std::make_unique<CFontDescriptor>(this);
+            m_pFontDescriptor->ParseFontDescriptor();
+        }
+        AcquireFirstLast();
+        AcquireWinCharSet();
+        AcquireDescendantFont();
+        AcquireGlyphWidths();
+        AcquireCIDSystemInfo();
+        CreateCIDTitleFont();
+        if (pProgressBar != nullptr) pProgressBar->SetFontsInfo(m_strFontName, 0);
+        return 0;
+    } catch (...) {
+        Service.ExceptionAlert("Font Activate");
+        return -1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Acquiring steps of the activation.
+
+void CFontInfo::AcquireFontBox() {
+    try {
+        if (!gCosHFT->CosDictKnown(m_cosFont, "FontBBox")) return;
+        CosObj box = gCosHFT->CosDictGet(m_cosFont, "FontBBox");
+        if (!IsType(box, CosArray)) return;
+        ASInt32 count = std::min(gCosHFT->CosArrayLength(box), 4);
+        for (ASInt32 i = 0; i < count; ++i) {
+            CosObj value = gCosHFT->CosArrayGet(box, i);
+            if (IsNumber(value)) m_fontBox[i] = static_cast<float>(gCosHFT->CosIntegerValue(value));
+        }
+        std::copy(m_fontBox, m_fontBox + 4, m_orientedFontBox);
+    } catch (const host::Error&) {
+        Service.ExceptionAlert("AcquireFontBox");
+    }
+}
+
+void CFontInfo::AcquireEncodingSection() {
+    const char* name = gPDModelHFT->PDFontGetEncodingName(m_pdFont);
+    try {
+        if (name != nullptr) {
+            m_strEncoding = name;
+            return;
+        }
+        bool custom = false;
+        for (int code = 0; m_pEncodingArray != nullptr && code < 256 && !custom; ++code)
+            custom = m_pEncodingArray[code] != nullptr;
+        m_strEncoding = Service.GetStringByID(custom ? 23 : 22);
+    } catch (const host::Error&) {
+        Service.ExceptionAlert("Font - AcquireEncodingSection");
+    }
+}
+
+void CFontInfo::AcquireFirstLast() {
+    try {
+        IntegerOf(m_cosFont, "FirstChar", m_nFirstChar);
+        IntegerOf(m_cosFont, "LastChar", m_nLastChar);
+    } catch (const host::Error&) {
+        Service.ExceptionAlert("AcquireFirstLast");
+    }
+}
+
+void CFontInfo::AcquireWinCharSet() {
+    try {
+        IntegerOf(m_cosFont, "WinCharSet", m_nWinCharSet);
+    } catch (const host::Error&) {
+        Service.ExceptionAlert("AcquireWinCharSet");
+    }
+}
+
+int CFontInfo::AcquireDescendantFont() {
+    try {
+        // Descendants nest once: a descendant's own DescendantFonts (which may lead back to
+        // its parent) is not followed.
+        if (m_pParentFont != nullptr) return 0;
+        if (!gCosHFT->CosDictKnown(m_cosFont, "DescendantFonts")) return 0;
+        CosObj fonts = gCosHFT->CosDictGet(m_cosFont, "DescendantFonts");
+        if (!IsType(fonts, CosArray)) return 0;
+        ASInt32 count = gCosHFT->CosArrayLength(fonts);
+        for (ASInt32 i = 0; i < count; ++i) {
+            if (static_cast<int>(m_descendantFonts.size()) >= kMaxDescendantFonts) {
+                NoteReadLimit();
+                break;
+            }
+            CosObj font = gCosHFT->CosArrayGet(fonts, i);
+            if (!IsType(font, CosDict) || gCosHFT->CosObjEqual(font, m_cosFont)) continue;
+            auto descendant = std::make_unique<CFontInfo>(font, this);
+            m_descendantFonts.push_back(descendant.get());
+            descendant.release()->Activate();
+        }
+        return 0;
+    } catch (const host::Error&) {
+        Service.ExceptionAlert("AcquireDescendantFont");
+        return -1;
+    }
+}
+
+void CFontInfo::AcquireCIDSystemInfo() {
+    try {
+        if (!gCosHFT->CosDictKnown(m_cosFont, "CIDSystemInfo")) return;
+        CosObj info = gCosHFT->CosDictGet(m_cosFont, "CIDSystemInfo");
+        if (!IsType(info, CosDict)) return;
+        CosObj registry = gCosHFT->CosDictGet(info, "Registry");
+        if (IsType(registry, CosString)) m_cidSystemInfo.registry = StringOf(registry);
+        CosObj ordering = gCosHFT->CosDictGet(info, "Ordering");
+        if (IsType(ordering, CosString)) m_cidSystemInfo.ordering = StringOf(ordering);
+        IntegerOf(info, "Supplement", m_cidSystemInfo.supplement);
+    } catch (const host::Error&) {
+        Service.ExceptionAlert("AcquireCIDSystemInfo");
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Accessors and predicates.
+
+int CFontInfo::GetWinCharSet() const {
+    if (m_nWinCharSet == -1 && !m_descendantFonts.empty())
+        return m_descendantFonts.front()->GetWinCharSet();
+    return m_nWinCharSet;
+}
+
+CFontInfo* CFontInfo::GetNthDescendantFonts(int n) const {
+    if (n < 0 || n >= GetNumOfDescendantFonts()) return nullptr;
+    return m_descendantFonts[n];
+}
+
+bool CFontInfo::GetCIDSystemInfo(Font_CIDSystemInfo* out) const {
+    if (!m_descendantFonts.empty()) return m_descendantFonts.front()->GetCIDSystemInfo(out);
+    if (m_cidSystemInfo.registry.empty() || m_cidSystemInfo.ordering.empty()) return false;
+    *out = m_cidSystemInfo;
+    return true;
+}
+
+long CFontInfo::GetFontFileLength() const {
+    if (m_pFontDescriptor == nullptr) return 0;
+    if (m_pFontDescriptor->GetFontFileLength() != 0) return m_pFontDescriptor->GetFontFileLength();
+    for (const CFontInfo* descendant : m_descendantFonts) {
+        const CFontDescriptor* descriptor = descendant->GetFontDescriptor();
+        if (descriptor != nullptr && descriptor->GetFontFileLength() > 0)
+            return descriptor->GetFontFileLength();
+    }
+    return 0;
+}
+
+CIndexToUnicodeMap* CFontInfo::GetBFCharMap() const {
+    if (m_pToUnicodeSection == nullptr) return nullptr;
+    CIndexToUnicodeMap* map = m_pToUnicodeSection->GetBFCharMap();
+    return map != nullptr && map->GetSize() > 0 ? map : nullptr;
+}
+
+long CFontInfo::GetToUnicodeLenght() const {
+    return m_pToUnicodeSection != nullptr ? m_pToUnicodeSection->GetToUnicodeLenght() : 0;
+}
+
+char* CFontInfo::GetPDFMatchText(const std::string& name, int* length) {
+    return Service.GetPDFMatchText(name, length);
+}
+
+void CFontInfo::FreePDFMatchText(char* text) { Service.FreePDFMatchText(text); }
+
+bool CFontInfo::IsMultiByte() const {
+    return m_pdeFont != nullptr && gPDFEditReadHFT->PDEFontIsMultiByte(m_pdeFont);
+}
+
+bool CFontInfo::IsEmbedded() const {
+    if (m_pdFont != nullptr && gPDModelHFT->PDFontIsEmbedded(m_pdFont)) return true;
+    return !m_descendantFonts.empty() && m_descendantFonts.front()->IsEmbedded();
+}
+
+bool CFontInfo::IsSubset() const {
+    if (m_strFontName.size() >= 7 && m_strFontName[6] == '+') return true;
+    if (m_pFontDescriptor != nullptr && m_pFontDescriptor->IsSubset()) return true;
+    return !m_descendantFonts.empty() && m_descendantFonts.front()->IsSubset();
+}
+
+bool CFontInfo::IsCompact() const {
+    return m_pFontDescriptor != nullptr && m_pFontDescriptor->IsCompact();
+}
+
+bool CFontInfo::IsOpenType() const {
+    return m_pFontDescriptor != nullptr && m_pFontDescriptor->IsOpenType();
+}
+
+bool CFontInfo::IsSymbolicGlyphs() const {
+    return m_pFontDescriptor != nullptr && m_pFontDescriptor->IsSymbolic();
+}
+
+bool CFontInfo::IsPDFCoreFont() const {
+    if (m_pFontDescriptor != nullptr && !m_pFontDescriptor->IsEmpty()) return false;
+    return m_strFontType == Service.GetStringByID(34) || m_strFontType == Service.GetStringByID(25);
+}
+
+bool CFontInfo::IsVerticalEncoding() const {
+    const std::string& e = m_strEncoding;
+    return e == "V" || (e.size() > 2 && e.compare(e.size() - 2, 2, "-V") == 0);
+}
+
+bool CFontInfo::HasEncoding(int code) const {
+    return m_pEncodingArray != nullptr && code >= 0 && code <= 255 &&
+           m_pEncodingArray[code] != nullptr;
+}
+
+bool CFontInfo::IsNotdefEncoding(int code) const {
+    return HasEncoding(code) && std::strcmp(m_pEncodingArray[code], ".notdef") == 0;
+}
+
+bool CFontInfo::HasToUnicodeSection() const {
+    return m_pToUnicodeSection != nullptr && m_pToUnicodeSection->HasToUnicodeSection();
+}
+
+bool CFontInfo::HasCIDSet() const {
+    if (!m_descendantFonts.empty() && m_descendantFonts.front()->HasCIDSet()) return true;
+    return m_pFontDescriptor != nullptr && m_pFontDescriptor->HasCIDSet();
+}
+
+bool CFontInfo::HasCharSet() const {
+    if (!m_descendantFonts.empty() && m_descendantFonts.front()->HasCharSet()) return true;
+    return m_pFontDescriptor != nullptr && m_pFontDescriptor->HasCharSet();
+}
+
+bool CFontInfo::HasErrorState(::ErrorCode e) const {
+    return std::find(m_errorStates.begin(), m_errorStates.end(), e) != m_errorStates.end();
+}
+
+// ---------------------------------------------------------------------------------------
+// Changes made by the font pages.
+
+void CFontInfo::AddErrorState(::ErrorCode e) { m_errorStates.push_back(e); }
+
+void CFontInfo::ClearToUnicodeSection() { m_pToUnicodeSection.reset(); }
+
+void CFontInfo::AssignStandardEncodingNames() {
+    if (IsSymbolicGlyphs() || IsEmbedded() || m_pEncodingArray == nullptr ||
+        m_strFontType != Service.GetStringByID(34))
+        return;
+    const char* const* names = szStandardEncoding;
+    if (m_strFontName == "Symbol")
+        names = szSymbolEncoding;
+    else if (m_strFontName == "ZapfDingbats")
+        names = szZapfDingBatsEncoding;
+    for (int code = 0; code < 256; ++code) {
+        if (m_pEncodingArray[code] != nullptr) continue;
+        // The host's array holds mutable pointers; these entries are never written through
+        // and are taken out again before the array goes back to the host.
+        m_pEncodingArray[code] = const_cast<char*>(names[code]);
+        m_assignedNames.set(code);
+    }
+}
+
+float* CFontInfo::OrientateFontBox(TextOrientation fontOrientation, TextOrientation combined) {
+    const float left = m_fontBox[0], bottom = m_fontBox[1], right = m_fontBox[2],
+                top = m_fontBox[3];
+    if (combined == TextOrientation180 && fontOrientation == TextOrientation0) {
+        m_orientedFontBox[0] = left;
+        m_orientedFontBox[1] = top;
+        m_orientedFontBox[2] = right;
+        m_orientedFontBox[3] = bottom;
+    } else if (combined == TextOrientation180) {
+        m_orientedFontBox[0] = left;
+        m_orientedFontBox[1] = -top;
+        m_orientedFontBox[2] = right;
+        m_orientedFontBox[3] = -bottom;
+    } else {
+        std::copy(m_fontBox, m_fontBox + 4, m_orientedFontBox);
+    }
+    return m_orientedFontBox;
+}
+
+float CFontInfo::GetFontBoxOffset(float size) const {
+    const float bottom = m_orientedFontBox[1], top = m_orientedFontBox[3];
+    if (bottom < 0) {
+        float height = std::fabs(top - bottom);
+        if (height >= std::fabs(bottom)) return size * bottom / height;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------
+// Glyph widths.
+
+void CFontInfo::AcquireGlyphWidths() {
+    if (m_pParentFont != nullptr)
+        AcquireCIDGlyphWidths();
+    else if (!m_descendantFonts.empty())
+        AcquireDescendantGlyphWidths();
+    else
+        Acquire256GlyphWidths();
+}
+
+void CFontInfo::Acquire256GlyphWidths() {
+    try {
+        ASInt16 widths[256] = {};
+        gPDFEditReadHFT->PDEFontGetWidths(m_pdeFont, widths);
+        for (ASInt16 width : widths) {
+            m_glyphWidths.push_back(width);
+            if (width > m_nMaxWidth) m_nMaxWidth = width;
+        }
+    } catch (const host::Error&) {
+        // Without widths every code simply has none.
+    }
+}
+
+void CFontInfo::AcquireDescendantGlyphWidths() {
+    try {
+        for (const CFontInfo* descendant : m_descendantFonts) {
+            const std::vector<ASInt16>& widths = descendant->GetGlyphsWidthArray();
+            int count = static_cast<int>(widths.size());
+            if (count == 0) continue;
+            ResizeGlyphsWidthArray(count);
+            for (int i = 0; i < count; ++i) StoreWidth(i, widths[i]);
+        }
+    } catch (const host::Error&) {
+        Service.ExceptionAlert("AcquireDescendantGlyphWidths");
+    }
+}
+
+void CFontInfo::AcquireCIDGlyphWidths() {
+    std::string encoding = m_pParentFont->GetEncoding();
+    if (encoding != "Identity-H" && encoding != "Identity-V" && !m_pParentFont->IsFarEastEncoding())
+        return;
+    try {
+        if (!gCosHFT->CosDictKnown(m_cosFont, "W")) return;
+        CosObj w = gCosHFT->CosDictGet(m_cosFont, "W");
+        if (!IsType(w, CosArray)) return;
+        const long long length = gCosHFT->CosArrayLength(w);
+        long long stores = 0;
+        bool cut = false;
+        for (long long i = 0; i < length && stores < kMaxWidthStores;) {
+            // An entry that the array ends in the middle of stores nothing.
+            if (i + 1 >= length) break;
+            CosObj a = gCosHFT->CosArrayGet(w, static_cast<ASInt32>(i));
+            CosObj b = gCosHFT->CosArrayGet(w, static_cast<ASInt32>(i + 1));
+            i += 2;
+            if (IsType(b, CosArray)) {
+                // c [w1 w2 ...]
+                if (!IsNumber(a)) continue;
+                long long start = gCosHFT->CosIntegerValue(a);
+                long long count = gCosHFT->CosArrayLength(b);
+                if (start < 0 || count <= 0) continue;
+                if (start + count - 1 > kMaxCID) {
+                    cut = true;
+                    count = std::max(0LL, kMaxCID + 1 - start);
+                }
+                if (count == 0) continue;
+                ResizeGlyphsWidthArray(static_cast<int>(start + count));
+                for (long long j = 0; j < count && stores < kMaxWidthStores; ++j, ++stores) {
+                    CosObj value = gCosHFT->CosArrayGet(b, static_cast<ASInt32>(j));
+                    if (IsNumber(value))
+                        StoreWidth(static_cast<int>(start + j),
+                                   static_cast<ASInt16>(gCosHFT->CosIntegerValue(value)));
+                }
+            } else {
+                // c_first c_last w
+                if (i >= length) break;
+                CosObj c = gCosHFT->CosArrayGet(w, static_cast<ASInt32>(i));
+                i += 1;
+                if (!IsNumber(a) || !IsNumber(b) || !IsNumber(c)) continue;
+                long long first = gCosHFT->CosIntegerValue(a);
+                long long last = gCosHFT->CosIntegerValue(b);
+                ASInt16 width = static_cast<ASInt16>(gCosHFT->CosIntegerValue(c));
+                if (first < 0) continue;
+                if (last > kMaxCID) {
+                    cut = true;
+                    last = kMaxCID;
+                }
+                if (last < 0) continue;
+                ResizeGlyphsWidthArray(static_cast<int>(last + 1));
+                for (long long cid = first; cid <= last && stores < kMaxWidthStores;
+                     ++cid, ++stores)
+                    StoreWidth(static_cast<int>(cid), width);
+            }
+        }
+        if (cut || stores >= kMaxWidthStores) NoteReadLimit();
+    } catch (const host::Error&) {
+        Service.ExceptionAlert("AcquireCIDGlyphWidths");
+    }
+}
+
+void CFontInfo::StoreWidth(int index, int width) {
+    m_glyphWidths[index] = static_cast<ASInt16>(width);
+    if (m_glyphWidths[index] > m_nMaxWidth) m_nMaxWidth = m_glyphWidths[index];
+}
+
+void CFontInfo::ResizeGlyphsWidthArray(int count) {
+    if (count >= 0 && static_cast<int>(m_glyphWidths.size()) < count)
+        m_glyphWidths.resize(static_cast<size_t>(count) + 1, 0);
+}
+
+bool CFontInfo::HasGlyphWidth(int index) const {
+    return index >= 0 && index < static_cast<int>(m_glyphWidths.size()) &&
+           m_glyphWidths[index] >= 0;
+}
+
+int CFontInfo::GetGlyphWidth(int index) const {
+    if (index < 0 || index >= static_cast<int>(m_glyphWidths.size())) return -1;
+    return m_glyphWidths[index];
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading streams within the font's bounds.
+
+long CFontInfo::ReadDecodedStream(const CosObj& stream, long long bound, std::vector<char>& out,
+                                  bool stopAtFirst, long long cap) {
+    out.assign(1, 0);
+    if (bound <= 0) return 0;
+    long long limit = std::min({bound, cap, kMaxDecodedFontData - m_nDecodedBytes});
+    if (limit < 0) limit = 0;
+
+    ASStm stm = gCosHFT->CosStreamOpenStm(stream, cosOpenFiltered);
+    long long total = 0;
+    bool more = false;
+    try {
+        constexpr long long kChunk = 64 * 1024;
+        out.clear();
+        while (total < limit) {
+            long long want = std::min(stopAtFirst ? 1LL : kChunk, limit - total);
+            out.resize(static_cast<size_t>(total + want));
+            ASInt32 got =
+                gCosHFT->ASStmRead(out.data() + total, 1, static_cast<ASInt32>(want), stm);
+            if (got <= 0) break;
+            total += std::min<long long>(got, want);
+            if (stopAtFirst) break;
+        }
+        // Only a cut made by the safety bounds is worth telling, not the caller's own bound.
+        if (!stopAtFirst && limit < bound && total == limit) {
+            char probe = 0;
+            more = gCosHFT->ASStmRead(&probe, 1, 1, stm) > 0;
+        }
+    } catch (...) {
+        gCosHFT->ASStmClose(stm);
+        throw;
+    }
+    gCosHFT->ASStmClose(stm);
+    out.resize(static_cast<size_t>(total));
+    out.push_back(0);
+    m_nDecodedBytes += total;
+    if (more) NoteReadLimit();
+    return static_cast<long>(total);
+}
