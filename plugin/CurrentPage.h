@@ -83,12 +83,13 @@ public:
     static constexpr ASFixed kDrawnGlyphGrey = 0xE000;
 
 protected:
-    // Inserts a finished element after m_nElementIndex, releases it and advances the index.
+    // Inserts a finished element into the page content behind the elements made before it
+    // (and behind the logo), counts it in m_nElementIndex and releases it (also on failure).
     void AddElement(PDEElement elem);
-    // Inserts the title's collected text (if any) the same way and hands it over; -1 when the
-    // title holds no text.
+    // Inserts the title's collected text the same way and hands it over (ReleasePDEText); -1
+    // when the title holds no text.
     int InsertTitleText();
-    // The host's insertion index for "after m_nElementIndex".
+    // The host's insertion index that keeps the elements in the order they were made.
     ASInt32 HostInsertIndex() const;
 
     CosDoc m_cosDoc;
@@ -109,9 +110,6 @@ protected:
     CPageTitle* m_pPageTitle;
     CPresentGlyphs* m_pPresentGlyphs;
     PDEColorSpace m_pdeRGBSpace;
-    // Elements the page's content held when the page was activated (the logo): what the page
-    // draws goes after them, so that the logo stays beneath.
-    int m_nContentBase;
 };
 
 // A simple (single-byte) font: the 256 codes in one grid.

@@ -1,0 +1,549 @@
+// The general-info pages and the logo stamp.
+#include "GeneralInfoPage.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "PageTitle.h"
+#include "Service.h"
+#include "orvane_logo_digest.h"
+
+CGeneralInfo* pGeneralInfo = nullptr;
+CLogo* pOrvaneLogo = nullptr;
+
+namespace {
+
+constexpr float kPageWidth = 595.0f;
+constexpr float kPageHeight = 792.0f;
+// A segment needs this many lines below its start (the seven title lines of a font).
+constexpr int kSegmentLines = 7;
+constexpr int kFirstLineOfContinuation = 2;
+// Distance of two general-info lines, for a segment that has no line above it.
+constexpr ASFixed kLineDistance = 16 * fixedOne;
+
+ASFixedRect ReportMediaBox() {
+    return ASFixedRect{0, FloatToFixed(kPageHeight), FloatToFixed(kPageWidth), 0};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// CGeneralInfoPage
+// ---------------------------------------------------------------------------------------
+
+CGeneralInfoPage::CGeneralInfoPage(PDDoc report, PDPage page, PDEFont titleFont)
+    : CCurrentFontPage(report, page, titleFont) {}
+
+CPageTitle* CGeneralInfoPage::GetPageTitle() { return m_pPageTitle; }
+
+int CGeneralInfoPage::AdoptTitleText() {
+    try {
+        return InsertTitleText();
+    } catch (...) {
+        Service.ExceptionAlert("CGeneralInfoPage::AdoptTitleText");
+        return -1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// CGeneralInfoSegment
+// ---------------------------------------------------------------------------------------
+
+CGeneralInfoSegment::CGeneralInfoSegment(CGeneralInfoPage* page, int startLine)
+    : m_nStartLine(startLine),
+      m_nMaxLine(startLine),
+      m_nCurrentLine(startLine),
+      m_pPageTitle(page != nullptr ? page->GetPageTitle() : nullptr),
+      m_pPage(page) {}
+
+int CGeneralInfoSegment::DrawLine(int line, PDEFont font, const char* text, int length, int r,
+                                  int g, int b) {
+    m_nCurrentLine = m_nStartLine + line - 1;
+    // The first line of the first page is the report's heading.
+    if (m_nCurrentLine == 1 && r == 0 && g == 0 && b == 0) b = CGeneralInfo::kHeadingBlue;
+    if (m_pPageTitle != nullptr) {
+        m_pPageTitle->SetTitleFont(font);
+        m_pPageTitle->AddTextToLine(m_nCurrentLine, text, length, r, g, b, 0);
+    }
+    m_nMaxLine = std::max(m_nMaxLine, m_nCurrentLine);
+    return 0;
+}
+
+int CGeneralInfoSegment::GetStartLine() { return m_nStartLine; }
+
+int CGeneralInfoSegment::GetCurrentLine() { return m_nCurrentLine; }
+
+int CGeneralInfoSegment::GetMaxLine() { return m_nMaxLine; }
+
+void CGeneralInfoSegment::GetAreaBox(ASFixedRect* rect) {
+    *rect = ASFixedRect{};
+    if (m_pPageTitle == nullptr) return;
+    CPageTitleLine* first = m_pPageTitle->GetNthLine(m_nStartLine);
+    // Lines beyond the page were dropped; the area ends with the page's last line.
+    CPageTitleLine* last =
+        m_pPageTitle->GetNthLine(std::min(m_nMaxLine, m_pPageTitle->GetLineCount()));
+    if (first == nullptr || last == nullptr) return;
+    if (CPageTitleLine* above = m_pPageTitle->GetNthLine(m_nStartLine - 1); above != nullptr) {
+        rect->left = above->InitialPoint()->h;
+        rect->top = above->InitialPoint()->v;
+    } else {
+        rect->left = first->InitialPoint()->h;
+        rect->top = first->InitialPoint()->v + kLineDistance;
+    }
+    rect->right = std::max(first->CurrentPoint()->h, last->CurrentPoint()->h);
+    rect->bottom = last->InitialPoint()->v;
+}
+
+// ---------------------------------------------------------------------------------------
+// CGeneralInfo
+// ---------------------------------------------------------------------------------------
+
+CGeneralInfo::CGeneralInfo()
+    : m_pdDoc(nullptr),
+      m_pdPage(nullptr),
+      m_pTitleFont(nullptr),
+      m_nCurrentLine(1),
+      m_nLinesPerPage(kLinesPerPage),
+      m_nInsertPosition(-1) {}
+
+CGeneralInfo::~CGeneralInfo() = default;
+
+int CGeneralInfo::Activate(PDDoc report, PDEFont titleFont) {
+    m_pSegment.reset();
+    m_pPage.reset();
+    m_pdDoc = report;
+    m_pTitleFont = titleFont;
+    m_pdPage = nullptr;
+    m_nInsertPosition = -1;
+    m_nCurrentLine = 1;
+    if (pOrvaneLogo != nullptr) pOrvaneLogo->AcquireLogoXObjects(report);
+    return CreateGeneralInfoPage();
+}
+
+int CGeneralInfo::CreateGeneralInfoPage() {
+    // A segment must never write into a page that failed to come about.
+    m_pPage.reset();
+    try {
+        m_pdPage = gPDModelHFT->PDDocCreatePage(m_pdDoc, m_nInsertPosition, ReportMediaBox());
+        ++m_nInsertPosition;
+        auto page = std::make_unique<CGeneralInfoPage>(m_pdDoc, m_pdPage, m_pTitleFont);
+        page->Initialize();
+        page->ActivatePage();
+        page->GetPageTitle()->ReserveLines(m_nLinesPerPage);
+        m_pPage = std::move(page);
+        if (pOrvaneLogo != nullptr) pOrvaneLogo->InsertLogo(m_pdDoc, m_pdPage, 0);
+        return 0;
+    } catch (...) {
+        Service.ExceptionAlert("CGeneralInfo::CreateGeneralInfoPage");
+        return -1;
+    }
+}
+
+void CGeneralInfo::StartTextSegment(int start) {
+    if (start > 0) m_nCurrentLine = start;
+    if (m_nCurrentLine + kSegmentLines > m_nLinesPerPage) {
+        if (m_pPage != nullptr) m_pPage->ReleasePage();
+        CreateGeneralInfoPage();
+        m_nCurrentLine = kFirstLineOfContinuation;
+    }
+    m_pSegment = std::make_unique<CGeneralInfoSegment>(m_pPage.get(), m_nCurrentLine);
+}
+
+int CGeneralInfo::DrawLine(int line, const char* text, int length, int r, int g, int b) {
+    return DrawLine(line, m_pTitleFont, text, length, r, g, b);
+}
+
+int CGeneralInfo::DrawLine(int line, PDEFont font, const char* text, int length, int r, int g,
+                           int b) {
+    if (m_pSegment == nullptr) return -1;
+    m_pSegment->DrawLine(line, font, text, length, r, g, b);
+    return 0;
+}
+
+int CGeneralInfo::StopTextSegment(PDAction* action) {
+    if (m_pSegment == nullptr) return 0;
+    if (m_pPage != nullptr && m_pPage->AdoptTitleText() == 0) {
+        // One empty line between segments.
+        m_nCurrentLine = m_pSegment->GetMaxLine() + 2;
+    }
+    bool linkable = false;
+    if (action != nullptr) {
+        try {
+            linkable = gPDModelHFT->PDActionIsValid(*action);
+        } catch (...) {
+            linkable = false;
+        }
+    }
+    if (linkable) CreateLinkAnnot(action);
+    m_pSegment.reset();
+    return 0;
+}
+
+int CGeneralInfo::CreateLinkAnnot(PDAction* action) {
+    if (m_pSegment == nullptr || m_pdPage == nullptr || action == nullptr) return 0;
+    try {
+        ASFixedRect area;
+        m_pSegment->GetAreaBox(&area);
+        PDAnnot annot =
+            gPDModelHFT->PDPageAddNewAnnot(m_pdPage, -2, gCoreHFT->AtomFromString("Link"), &area);
+        CosObj dict = gPDModelHFT->PDAnnotGetCosObj(annot);
+        if (gCosHFT->CosObjGetType(dict) == CosDict) {
+            gCosHFT->CosDictPut(dict, "A", gPDModelHFT->PDActionGetCosObj(*action));
+            CosDoc cosDoc = gPDModelHFT->PDDocGetCosDoc(m_pdDoc);
+            CosObj border = gCosHFT->CosNewDict(cosDoc, false, 3);
+            gCosHFT->CosDictPut(
+                border, "Type",
+                gCosHFT->CosNewName(cosDoc, false, gCoreHFT->AtomFromString("Border")));
+            gCosHFT->CosDictPut(border, "W", gCosHFT->CosNewInteger(cosDoc, false, 0));
+            gCosHFT->CosDictPut(dict, "BS", border);
+        }
+    } catch (...) {
+        Service.ExceptionAlert("CGeneralInfo::CreateLinkAnnot");
+    }
+    return 0;
+}
+
+void CGeneralInfo::Release() {
+    m_pSegment.reset();
+    if (m_pPage != nullptr) {
+        m_pPage->ReleasePage();
+        m_pPage.reset();
+    }
+    m_pdPage = nullptr;
+    m_nInsertPosition = -1;
+    m_nCurrentLine = 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// CLogo
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+// The shipped logo is small; anything much larger is not it.
+constexpr int64_t kMaxLogoFileSize = 16 * 1024 * 1024;
+constexpr ASInt32 kReadChunk = 64 * 1024;
+
+// Whether the file's bytes are the logo built with this plug-in.
+bool IsShippedLogo(ASFile file) {
+    const int64_t size = gAcroSupportHFT->ASFileGetEOF(file);
+    if (size <= 0 || size > kMaxLogoFileSize) return false;
+    CSha256 digest;
+    std::vector<char> buffer(kReadChunk);
+    int64_t total = 0;
+    while (total < size) {
+        const ASInt32 wanted = static_cast<ASInt32>(std::min<int64_t>(kReadChunk, size - total));
+        const ASInt32 got = gAcroSupportHFT->ASFileRead(file, buffer.data(), wanted);
+        if (got <= 0) break;
+        digest.Update(reinterpret_cast<const unsigned char*>(buffer.data()),
+                      static_cast<size_t>(got));
+        total += got;
+    }
+    if (total != size) return false;
+    const std::string hex = digest.HexDigest();
+    return strcasecmp(hex.c_str(), kOrvaneLogoSha256) == 0;
+}
+
+void CloseQuietly(ASFile file) {
+    if (file == nullptr) return;
+    try {
+        gAcroSupportHFT->ASFileClose(file);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+CLogo::CLogo() : m_strFileName("Orvane_logo.pdf"), m_pdOwnerDoc(nullptr), m_pathName(nullptr) {}
+
+CLogo::~CLogo() {
+    if (m_pathName == nullptr || gAcroSupportHFT == nullptr) return;
+    try {
+        gAcroSupportHFT->ASFileSysReleasePath(gAcroSupportHFT->ASGetDefaultFileSys(), m_pathName);
+    } catch (...) {
+    }
+}
+
+bool CLogo::HasLogo(int variant) const {
+    if (variant < 0 || variant > 1) return false;
+    return gCosHFT->CosObjGetType(m_variants[variant].cosLogo) != CosNull;
+}
+
+int CLogo::CheckLogoPrecense() {
+    ASFile file = nullptr;
+    try {
+        const std::string folder = Service.GetPluginPath();
+        if (folder.empty()) {
+            // Without a folder there is no logo to find: the run goes on without one.
+            m_strFullPath.clear();
+            gAcroViewHFT->AVAlertNote("plugin path not found");
+            return 0;
+        }
+        m_strFullPath = folder + m_strFileName;
+        ASFileSys fileSys = gAcroSupportHFT->ASGetDefaultFileSys();
+        if (m_pathName != nullptr) {
+            ASPathName old = m_pathName;
+            m_pathName = nullptr;
+            gAcroSupportHFT->ASFileSysReleasePath(fileSys, old);
+        }
+        m_pathName = Service.ASPathFromUTF8(m_strFullPath);
+        if (m_pathName == nullptr ||
+            gAcroSupportHFT->ASFileSysOpenFile(fileSys, m_pathName, ASFILE_READ, &file) != 0 ||
+            file == nullptr) {
+            Service.AlertNoteASText(Service.GetStringByID(57));
+            return -1;
+        }
+        const bool shipped = IsShippedLogo(file);
+        ASFile opened = file;
+        file = nullptr;
+        gAcroSupportHFT->ASFileClose(opened);
+        if (!shipped) {
+            Service.AlertNoteASText(Service.GetStringByID(57));
+            return -2;
+        }
+        return 0;
+    } catch (...) {
+        CloseQuietly(file);
+        Service.ExceptionAlert("CLogo::CheckLogoPrecense");
+        return -1;
+    }
+}
+
+int CLogo::AcquireLogoXObjects(PDDoc report) {
+    for (LogoVariant& variant : m_variants) variant = LogoVariant{};
+    m_pdOwnerDoc = nullptr;
+    if (m_strFullPath.empty() || m_pathName == nullptr) return 0;
+
+    ASFile file = nullptr;
+    PDDoc logoDoc = nullptr;
+    PDPage page = nullptr;
+    bool contentHeld = false;
+    try {
+        ASFileSys fileSys = gAcroSupportHFT->ASGetDefaultFileSys();
+        const ASInt32 error =
+            gAcroSupportHFT->ASFileSysOpenFile(fileSys, m_pathName, ASFILE_READ, &file);
+        if (error != 0) return error;
+        logoDoc = gPDModelHFT->PDDocOpenFromASFile(file, nullptr, false);
+        if (gPDModelHFT->PDDocGetNumPages(logoDoc) == 2) {
+            for (int i = 0; i < 2; ++i) {
+                page = gPDModelHFT->PDDocAcquirePage(logoDoc, i);
+                PDEContent content =
+                    gPagePDEContentHFT->PDPageAcquirePDEContent(page, gExtensionID);
+                contentHeld = true;
+                const ASInt32 count =
+                    content != nullptr ? gPDFEditReadHFT->PDEContentGetNumElems(content) : 0;
+                for (ASInt32 e = 0; e < count; ++e) {
+                    PDEElement elem = gPDFEditReadHFT->PDEContentGetElem(content, e);
+                    const PDEType kind = gPDFEditReadHFT->PDEObjectGetType(elem);
+                    CosObj graphic;
+                    if (kind == kPDEImage && gPDFEditReadHFT->PDEImageIsCosObj(elem)) {
+                        graphic = gPDFEditReadHFT->PDEImageGetCosObj(elem);
+                    } else if (kind == kPDEForm) {
+                        graphic = gPDFEditReadHFT->PDEFormGetCosObj(elem);
+                    } else {
+                        continue;
+                    }
+                    KeepLogoXObject(report, graphic, i);
+                    gPDFEditReadHFT->PDEElementGetMatrix(elem, &m_variants[i].matrix);
+                    m_variants[i].nKind = kind;
+                    break;
+                }
+                contentHeld = false;
+                gPagePDEContentHFT->PDPageReleasePDEContent(page, gExtensionID);
+                PDPage done = page;
+                page = nullptr;
+                gPDModelHFT->PDPageRelease(done);
+            }
+        }
+        PDDoc doneDoc = logoDoc;
+        logoDoc = nullptr;
+        gPDModelHFT->PDDocClose(doneDoc);
+        ASFile doneFile = file;
+        file = nullptr;
+        gAcroSupportHFT->ASFileClose(doneFile);
+        return 0;
+    } catch (...) {
+        try {
+            if (contentHeld) gPagePDEContentHFT->PDPageReleasePDEContent(page, gExtensionID);
+            if (page != nullptr) gPDModelHFT->PDPageRelease(page);
+            if (logoDoc != nullptr) gPDModelHFT->PDDocClose(logoDoc);
+        } catch (...) {
+        }
+        CloseQuietly(file);
+        Service.ExceptionAlert("CLogo::AcquireLogoXObject");
+        return -1;
+    }
+}
+
+int CLogo::KeepLogoXObject(PDDoc report, CosObj object, int variant) {
+    if (variant < 0 || variant > 1) return -1;
+    try {
+        m_pdOwnerDoc = report;
+        m_variants[variant].cosLogo =
+            gCosHFT->CosObjCopy(object, gPDModelHFT->PDDocGetCosDoc(report), true);
+        return 0;
+    } catch (...) {
+        Service.ExceptionAlert("CLogo::KeepLogoXObject");
+        return -1;
+    }
+}
+
+int CLogo::InsertLogo(PDDoc report, PDPage page, int variant) {
+    if (!HasLogo(variant)) return 0;
+    bool contentHeld = false;
+    try {
+        if (report != m_pdOwnerDoc) {
+            // Both graphics move to the new owner: a graphic left behind would be a reference
+            // into another document.
+            CosDoc target = gPDModelHFT->PDDocGetCosDoc(report);
+            for (LogoVariant& other : m_variants) {
+                if (gCosHFT->CosObjGetType(other.cosLogo) != CosNull) {
+                    other.cosLogo = gCosHFT->CosObjCopy(other.cosLogo, target, true);
+                }
+            }
+            m_pdOwnerDoc = report;
+        }
+        LogoVariant& logo = m_variants[variant];
+        PDEContent content = gPagePDEContentHFT->PDPageAcquirePDEContent(page, gExtensionID);
+        contentHeld = true;
+        PDEElement elem = nullptr;
+        if (logo.nKind == kPDEImage) {
+            elem = gPDFEditWriteHFT->PDEImageCreateFromCosObj(&logo.cosLogo, &logo.matrix, nullptr,
+                                                              nullptr);
+        } else if (logo.nKind == kPDEForm) {
+            elem = gPDFEditWriteHFT->PDEFormCreateFromCosObj(&logo.cosLogo, nullptr, &logo.matrix);
+        }
+        if (elem != nullptr && content != nullptr) {
+            try {
+                gPDFEditWriteHFT->PDEContentAddElem(content, kPDEBeforeFirst, elem);
+            } catch (...) {
+                gPDFEditWriteHFT->PDERelease(elem);
+                throw;
+            }
+            gPDFEditWriteHFT->PDERelease(elem);
+        } else if (elem != nullptr) {
+            gPDFEditWriteHFT->PDERelease(elem);
+        }
+        gPagePDEContentHFT->PDPageSetPDEContent(page, gExtensionID);
+        contentHeld = false;
+        gPagePDEContentHFT->PDPageReleasePDEContent(page, gExtensionID);
+        return 0;
+    } catch (...) {
+        if (contentHeld) {
+            try {
+                gPagePDEContentHFT->PDPageReleasePDEContent(page, gExtensionID);
+            } catch (...) {
+            }
+        }
+        Service.ExceptionAlert("CLogo::InsertLogo");
+        return -1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// CSha256
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kRoundConstants[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+constexpr uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+}  // namespace
+
+CSha256::CSha256()
+    : m_state{0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19},
+      m_block{},
+      m_blockLength(0),
+      m_totalLength(0) {}
+
+void CSha256::Compress(const unsigned char* block) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i) {
+        w[i] = static_cast<uint32_t>(block[4 * i]) << 24 |
+               static_cast<uint32_t>(block[4 * i + 1]) << 16 |
+               static_cast<uint32_t>(block[4 * i + 2]) << 8 |
+               static_cast<uint32_t>(block[4 * i + 3]);
+    }
+    for (int i = 16; i < 64; ++i) {
+        const uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+        const uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+        w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
+    uint32_t e = m_state[4], f = m_state[5], g = m_state[6], h = m_state[7];
+    for (int i = 0; i < 64; ++i) {
+        const uint32_t s1 = Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25);
+        const uint32_t choice = (e & f) ^ (~e & g);
+        const uint32_t t1 = h + s1 + choice + kRoundConstants[i] + w[i];
+        const uint32_t s0 = Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22);
+        const uint32_t majority = (a & b) ^ (a & c) ^ (b & c);
+        const uint32_t t2 = s0 + majority;
+        h = g;
+        g = f;
+        f = e;
+        e = d + t1;
+        d = c;
+        c = b;
+        b = a;
+        a = t1 + t2;
+    }
+    m_state[0] += a;
+    m_state[1] += b;
+    m_state[2] += c;
+    m_state[3] += d;
+    m_state[4] += e;
+    m_state[5] += f;
+    m_state[6] += g;
+    m_state[7] += h;
+}
+
+void CSha256::Update(const unsigned char* data, size_t length) {
+    m_totalLength += length;
+    while (length > 0) {
+        const size_t take = std::min(length, sizeof m_block - m_blockLength);
+        memcpy(m_block + m_blockLength, data, take);
+        m_blockLength += take;
+        data += take;
+        length -= take;
+        if (m_blockLength == sizeof m_block) {
+            Compress(m_block);
+            m_blockLength = 0;
+        }
+    }
+}
+
+std::string CSha256::HexDigest() {
+    const uint64_t bitLength = m_totalLength * 8;
+    const unsigned char pad = 0x80;
+    const unsigned char zero = 0;
+    const uint64_t savedLength = m_totalLength;
+    Update(&pad, 1);
+    while (m_blockLength != 56) Update(&zero, 1);
+    unsigned char lengthBytes[8];
+    for (int i = 0; i < 8; ++i)
+        lengthBytes[i] = static_cast<unsigned char>(bitLength >> (56 - 8 * i));
+    Update(lengthBytes, 8);
+    m_totalLength = savedLength;
+    std::string hex;
+    char digits[9];
+    for (uint32_t word : m_state) {
+        snprintf(digits, sizeof digits, "%08x", word);
+        hex += digits;
+    }
+    return hex;
+}
