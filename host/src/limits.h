@@ -3,6 +3,10 @@
 // what it is. Areas append their own section; nobody rewrites another area's values.
 #pragma once
 
+// host/src is on the include path, so this file also answers <limits.h> for the system's and
+// the standard library's headers (<climits>, <atomic>): give them the C header as well.
+#include_next <limits.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -45,5 +49,57 @@ constexpr size_t kMaxGraphicsStateDepth = 256;
 // Operands waiting for their operator. No operator takes more than the 33 of scn with a
 // 32-component DeviceN colour; a longer run is garbage and is dropped.
 constexpr size_t kMaxOperands = 64;
+
+// ---------------------------------------------------------------------------------------
+// Fonts (host/src/font)
+// ---------------------------------------------------------------------------------------
+
+// Decoded bytes read of one CMap (embedded stream or predefined file). The largest predefined
+// CMaps of poppler-data are some 330 KB; 8 MiB is generous for embedded ones and keeps a
+// compressed bomb from being parsed at all.
+constexpr size_t kMaxCMapBytes = size_t{8} << 20;
+
+// Codespace, cidrange and cidchar entries kept of one CMap, its usecmap parents included. The
+// largest predefined CMaps hold some 20 000; the rest of a longer CMap is not read.
+constexpr size_t kMaxCMapEntries = 200'000;
+
+// Codespace ranges kept of one CMap chain. Real CMaps have fewer than ten; every code of a
+// text is matched against them.
+constexpr size_t kMaxCodespaceRanges = 256;
+
+// CMaps followed through usecmap (and /UseCMap of embedded streams). Predefined chains are at
+// most three long; a longer or cyclic chain stops here.
+constexpr int kMaxUseCMapDepth = 8;
+
+// Elements of a CID font's /W array that are read. Listing every CID of the largest
+// character collection (about 23 000) one by one takes some 70 000 elements; the rest of a
+// longer array is ignored, so a hostile one with millions of entries costs no more.
+constexpr size_t kMaxWidthArrayItems = 262'144;
+
+// Highest CID kept from /W. CIDs are 16-bit values: codes of two bytes can reach no higher,
+// and a range up to a billion costs nothing beyond this.
+constexpr uint32_t kMaxCid = 65535;
+
+// Nesting of resource dictionaries followed when the fonts of a document are enumerated
+// (forms in forms, Type3 fonts in forms, appearance streams). Real documents nest a few
+// levels; the walk is recursive, one frame per level.
+constexpr int kMaxFontResourceNesting = 32;
+
+// Objects visited while the fonts of a document are enumerated (resource dictionaries, forms,
+// fonts, annotations). Each is visited once; the bound stops a document built to make the
+// walk itself endless in practice.
+constexpr size_t kMaxFontEnumObjects = 1'000'000;
+
+// Steps up the page tree when a page inherits /Resources. Page trees are a few levels deep;
+// a cyclic /Parent chain stops here.
+constexpr int kMaxInheritDepth = 64;
+
+// ---------------------------------------------------------------------------------------
+// Document model and form fields (host/src/pd, host/src/forms)
+// ---------------------------------------------------------------------------------------
+
+// Steps up a /Parent chain (form fields inheriting /DA and /V, outline items counting their
+// open descendants). Real documents nest a handful of levels; a chain that loops stops here.
+constexpr int kMaxParentChain = 1000;
 
 }  // namespace host::limits

@@ -1,0 +1,457 @@
+#include "font/cmap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <qpdf/Pipeline.hh>
+#include <set>
+#include <stdexcept>
+
+#include "limits.h"
+
+#ifndef GLYPHALYZER_CMAP_DIR
+#define GLYPHALYZER_CMAP_DIR "/usr/share/poppler/cMap"
+#endif
+
+namespace host::font {
+
+namespace {
+
+// Collects a stream's decoded bytes and stops the decoding once it has enough.
+class BoundedSink final : public Pipeline {
+public:
+    struct Full : std::runtime_error {
+        Full() : std::runtime_error("decoded data limit reached") {}
+    };
+    BoundedSink(std::string& out, size_t maxBytes)
+        : Pipeline("bounded sink", nullptr), m_out(out), m_max(maxBytes) {}
+    void write(unsigned char const* data, size_t len) override {
+        size_t room = m_max - m_out.size();
+        m_out.append(reinterpret_cast<const char*>(data), std::min(room, len));
+        if (len > room) throw Full();
+    }
+    void finish() override {}
+
+private:
+    std::string& m_out;
+    size_t m_max;
+};
+
+// PostScript-like tokens of CMap text: hex strings, names, numbers and keywords.
+struct Token {
+    enum Kind { End, Hex, Name, Number, Keyword, Other } kind = End;
+    std::string text;  // hex: the bytes; name: without '/'; others: as written
+    long long number = 0;
+};
+
+class Lexer {
+public:
+    explicit Lexer(const std::string& s) : m_s(s) {}
+    Token Next() {
+        SkipSpace();
+        Token t;
+        if (m_pos >= m_s.size()) return t;
+        char c = m_s[m_pos];
+        if (c == '<' && m_pos + 1 < m_s.size() && m_s[m_pos + 1] == '<') {
+            m_pos += 2;
+            t.kind = Token::Other;
+            return t;
+        }
+        if (c == '<') {
+            ++m_pos;
+            t.kind = Token::Hex;
+            int nibbles = 0, acc = 0;
+            while (m_pos < m_s.size() && m_s[m_pos] != '>') {
+                int v = HexDigit(m_s[m_pos++]);
+                if (v < 0) continue;
+                acc = acc * 16 + v;
+                if (++nibbles == 2) {
+                    t.text.push_back(static_cast<char>(acc));
+                    nibbles = acc = 0;
+                }
+            }
+            if (nibbles == 1) t.text.push_back(static_cast<char>(acc * 16));
+            if (m_pos < m_s.size()) ++m_pos;
+            return t;
+        }
+        if (c == '(') {  // literal string: skipped, parentheses balanced
+            int depth = 0;
+            while (m_pos < m_s.size()) {
+                char d = m_s[m_pos++];
+                if (d == '\\') {
+                    ++m_pos;
+                } else if (d == '(') {
+                    ++depth;
+                } else if (d == ')' && --depth == 0) {
+                    break;
+                }
+            }
+            t.kind = Token::Other;
+            return t;
+        }
+        if (IsDelimiter(c)) {
+            ++m_pos;
+            t.kind = Token::Other;
+            t.text = c;
+            return t;
+        }
+        bool name = c == '/';
+        if (name) ++m_pos;
+        size_t start = m_pos;
+        while (m_pos < m_s.size() && !IsSpace(m_s[m_pos]) && !IsDelimiter(m_s[m_pos])) ++m_pos;
+        t.text = m_s.substr(start, m_pos - start);
+        if (name) {
+            t.kind = Token::Name;
+        } else if (!t.text.empty() && (std::isdigit(static_cast<unsigned char>(t.text[0])) ||
+                                       t.text[0] == '-' || t.text[0] == '+')) {
+            t.kind = Token::Number;
+            try {
+                t.number = std::stoll(t.text);
+            } catch (const std::exception&) {
+                t.kind = Token::Other;
+            }
+        } else {
+            t.kind = Token::Keyword;
+        }
+        return t;
+    }
+
+private:
+    static bool IsSpace(char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
+    }
+    static bool IsDelimiter(char c) {
+        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+               c == '}' || c == '/' || c == '%';
+    }
+    static int HexDigit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    void SkipSpace() {
+        while (m_pos < m_s.size()) {
+            if (IsSpace(m_s[m_pos])) {
+                ++m_pos;
+            } else if (m_s[m_pos] == '%') {
+                while (m_pos < m_s.size() && m_s[m_pos] != '\n' && m_s[m_pos] != '\r') ++m_pos;
+            } else {
+                break;
+            }
+        }
+    }
+    const std::string& m_s;
+    size_t m_pos = 0;
+};
+
+uint32_t CodeValue(const std::string& bytes) {
+    uint32_t v = 0;
+    for (unsigned char b : bytes) v = (v << 8) | b;
+    return v;
+}
+
+// What one CMap's text says about itself.
+struct Parsed {
+    CMap::Level level;
+    std::string name;
+    std::string useCMap;
+    bool vertical = false;
+};
+
+Parsed ParseCMapText(const std::string& text, size_t entryBudget) {
+    Parsed p;
+    Lexer lex(text);
+    Token prev2, prev;
+    auto valid = [](const Token& t) {
+        return t.kind == Token::Hex && !t.text.empty() && t.text.size() <= 4;
+    };
+    size_t entries = 0;
+    for (Token t = lex.Next(); t.kind != Token::End; t = lex.Next()) {
+        if (t.kind == Token::Keyword) {
+            if (t.text == "begincodespacerange") {
+                for (Token lo = lex.Next(); lo.kind == Token::Hex; lo = lex.Next()) {
+                    Token hi = lex.Next();
+                    if (!valid(lo) || !valid(hi) || lo.text.size() != hi.text.size()) continue;
+                    if (p.level.codespace.size() >= limits::kMaxCodespaceRanges) continue;
+                    CMap::CodeRange r;
+                    r.bytes = static_cast<int>(lo.text.size());
+                    for (int i = 0; i < r.bytes; ++i) {
+                        r.low[i] = static_cast<uint8_t>(lo.text[i]);
+                        r.high[i] = static_cast<uint8_t>(hi.text[i]);
+                    }
+                    p.level.codespace.push_back(r);
+                }
+            } else if (t.text == "begincidrange" || t.text == "begincidchar") {
+                bool range = t.text == "begincidrange";
+                for (Token lo = lex.Next(); lo.kind == Token::Hex; lo = lex.Next()) {
+                    Token hi = range ? lex.Next() : lo;
+                    Token cid = lex.Next();
+                    if (!valid(lo) || !valid(hi) || cid.kind != Token::Number) continue;
+                    if (cid.number < 0 || cid.number > limits::kMaxCid) continue;
+                    if (entries >= entryBudget) continue;
+                    CMap::CidRange r;
+                    r.bytes = static_cast<int>(lo.text.size());
+                    r.low = CodeValue(lo.text);
+                    r.high = CodeValue(hi.text);
+                    r.cid = static_cast<uint32_t>(cid.number);
+                    if (r.high < r.low) continue;
+                    p.level.cids.push_back(r);
+                    ++entries;
+                }
+            } else if (t.text == "usecmap" && prev.kind == Token::Name) {
+                p.useCMap = prev.text;
+            } else if (t.text == "def" && prev2.kind == Token::Name) {
+                if (prev2.text == "WMode" && prev.kind == Token::Number)
+                    p.vertical = prev.number == 1;
+                if (prev2.text == "CMapName" && prev.kind == Token::Name) p.name = prev.text;
+            }
+        }
+        prev2 = std::move(prev);
+        prev = std::move(t);
+    }
+    auto byStart = [](const auto& a, const auto& b) {
+        if (a.bytes != b.bytes) return a.bytes < b.bytes;
+        return a.low < b.low;
+    };
+    std::stable_sort(p.level.cids.begin(), p.level.cids.end(), byStart);
+    return p;
+}
+
+bool IsPlainCMapName(const std::string& name) {
+    if (name.empty() || name.size() > 64 || name[0] == '.') return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.' ||
+               c == '+';
+    });
+}
+
+std::string ReadFileBounded(const std::filesystem::path& path, size_t maxBytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::string data(maxBytes, '\0');
+    in.read(data.data(), static_cast<std::streamsize>(maxBytes));
+    data.resize(static_cast<size_t>(in.gcount()));
+    return data;
+}
+
+std::filesystem::path FindPredefinedFile(const std::string& name) {
+    std::error_code ec;
+    std::filesystem::path root(GLYPHALYZER_CMAP_DIR);
+    int dirs = 0;
+    for (std::filesystem::directory_iterator it(root, ec), end; !ec && it != end && dirs < 64;
+         it.increment(ec), ++dirs) {
+        if (!it->is_directory(ec)) continue;
+        std::filesystem::path candidate = it->path() / name;
+        if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+    }
+    return {};
+}
+
+size_t EntryCount(const std::vector<CMap::Level>& levels) {
+    size_t n = 0;
+    for (const auto& l : levels) n += l.cids.size();
+    return n;
+}
+
+}  // namespace
+
+class CMapBuilder {
+public:
+    static std::shared_ptr<CMap> FromParsed(Parsed p) {
+        auto cmap = std::make_shared<CMap>();
+        cmap->m_name = std::move(p.name);
+        cmap->m_vertical = p.vertical;
+        cmap->m_levels.push_back(std::move(p.level));
+        return cmap;
+    }
+    static void AppendParent(CMap& cmap, const CMap& parent) {
+        size_t codespace = 0;
+        for (const auto& l : cmap.m_levels) codespace += l.codespace.size();
+        size_t budget =
+            limits::kMaxCMapEntries - std::min(limits::kMaxCMapEntries, EntryCount(cmap.m_levels));
+        for (const auto& l : parent.m_levels) {
+            CMap::Level copy;
+            size_t take =
+                std::min(l.codespace.size(), limits::kMaxCodespaceRanges -
+                                                 std::min(limits::kMaxCodespaceRanges, codespace));
+            copy.codespace.assign(l.codespace.begin(), l.codespace.begin() + take);
+            codespace += take;
+            size_t cids = std::min(l.cids.size(), budget);
+            copy.cids.assign(l.cids.begin(), l.cids.begin() + cids);
+            budget -= cids;
+            cmap.m_levels.push_back(std::move(copy));
+        }
+    }
+    static void SetName(CMap& cmap, const std::string& name) { cmap.m_name = name; }
+    static void SetVertical(CMap& cmap) { cmap.m_vertical = true; }
+    static std::shared_ptr<const CMap> Identity(bool vertical) {
+        auto cmap = std::make_shared<CMap>();
+        cmap->m_name = vertical ? "Identity-V" : "Identity-H";
+        cmap->m_vertical = vertical;
+        cmap->m_identity = true;
+        CMap::Level level;
+        CMap::CodeRange r;
+        r.bytes = 2;
+        r.high[0] = r.high[1] = 0xFF;
+        level.codespace.push_back(r);
+        cmap->m_levels.push_back(std::move(level));
+        return cmap;
+    }
+    static std::shared_ptr<const CMap> LoadPredefined(const std::string& name, int depth);
+    static std::shared_ptr<const CMap> LoadEmbedded(QPDFObjectHandle stream, int depth,
+                                                    std::set<QPDFObjGen>& seen);
+};
+
+std::shared_ptr<const CMap> CMap::Identity(bool vertical) {
+    static const auto h = CMapBuilder::Identity(false);
+    static const auto v = CMapBuilder::Identity(true);
+    return vertical ? v : h;
+}
+
+bool CMap::HasCidMapping() const {
+    return m_identity || std::any_of(m_levels.begin(), m_levels.end(),
+                                     [](const Level& l) { return !l.cids.empty(); });
+}
+
+int CMap::CodeLength(const unsigned char* bytes, size_t len) const {
+    if (len == 0) return 0;
+    int maxLen = static_cast<int>(std::min<size_t>(len, 4));
+    int partial = 0;
+    int shortest = 0;
+    for (int n = 1; n <= 4; ++n) {
+        for (const Level& level : m_levels) {
+            for (const CodeRange& r : level.codespace) {
+                if (r.bytes != n) continue;
+                if (shortest == 0) shortest = n;
+                if (bytes[0] < r.low[0] || bytes[0] > r.high[0]) continue;
+                if (partial == 0) partial = n;
+                if (n > maxLen) continue;
+                bool inside = true;
+                for (int i = 1; i < n && inside; ++i) {
+                    inside = bytes[i] >= r.low[i] && bytes[i] <= r.high[i];
+                }
+                if (inside) return n;
+            }
+        }
+    }
+    // No range holds the code: take as many bytes as the ranges that begin with its first
+    // byte have, else the shortest code the CMap knows (two bytes when it knows none).
+    int n = partial ? partial : (shortest ? shortest : 2);
+    return std::min(n, maxLen);
+}
+
+bool CMap::CodeToCid(uint32_t code, uint32_t* cid) const {
+    if (m_identity) {
+        if (code > limits::kMaxCid) return false;
+        *cid = code;
+        return true;
+    }
+    for (const Level& level : m_levels) {
+        for (int n = 1; n <= 4; ++n) {
+            if (n < 4 && code >= (1u << (8 * n))) continue;
+            CidRange key;
+            key.bytes = n;
+            key.low = code;
+            auto it = std::upper_bound(level.cids.begin(), level.cids.end(), key,
+                                       [](const CidRange& a, const CidRange& b) {
+                                           if (a.bytes != b.bytes) return a.bytes < b.bytes;
+                                           return a.low < b.low;
+                                       });
+            // Ranges of one CMap do not overlap in practice; a few steps back find the one
+            // that holds the code even when a damaged one does.
+            for (int back = 0; back < 8 && it != level.cids.begin(); ++back) {
+                --it;
+                if (it->bytes != n) break;
+                if (code >= it->low && code <= it->high) {
+                    uint64_t value = uint64_t{it->cid} + (code - it->low);
+                    if (value > limits::kMaxCid) return false;
+                    *cid = static_cast<uint32_t>(value);
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<const CMap> CMapBuilder::LoadPredefined(const std::string& name, int depth) {
+    if (name == "Identity-H" || name == "Identity-V") return CMap::Identity(name == "Identity-V");
+    if (!IsPlainCMapName(name) || depth > limits::kMaxUseCMapDepth) return nullptr;
+    std::filesystem::path file = FindPredefinedFile(name);
+    if (file.empty()) return nullptr;
+    Parsed p = ParseCMapText(ReadFileBounded(file, limits::kMaxCMapBytes), limits::kMaxCMapEntries);
+    std::string parent = p.useCMap;
+    auto cmap = FromParsed(std::move(p));
+    if (cmap->m_name.empty()) cmap->m_name = name;
+    if (name.size() > 2 && name.compare(name.size() - 2, 2, "-V") == 0) cmap->m_vertical = true;
+    if (name == "V") cmap->m_vertical = true;
+    if (!parent.empty() && parent != name) {
+        if (auto up = LoadPredefined(parent, depth + 1)) AppendParent(*cmap, *up);
+    }
+    return cmap;
+}
+
+std::shared_ptr<const CMap> CMapBuilder::LoadEmbedded(QPDFObjectHandle stream, int depth,
+                                                      std::set<QPDFObjGen>& seen) {
+    if (!stream.isStream() || depth > limits::kMaxUseCMapDepth) return nullptr;
+    if (stream.isIndirect() && !seen.insert(stream.getObjGen()).second) return nullptr;
+    QPDFObjectHandle dict = stream.getDict();
+    Parsed p =
+        ParseCMapText(ReadStreamBounded(stream, limits::kMaxCMapBytes), limits::kMaxCMapEntries);
+    std::string textParent = p.useCMap;
+    auto cmap = FromParsed(std::move(p));
+    QPDFObjectHandle nameObj = dict.getKey("/CMapName");
+    if (nameObj.isName()) cmap->m_name = nameObj.getName().substr(1);
+    QPDFObjectHandle wmode = dict.getKey("/WMode");
+    if (wmode.isInteger() && wmode.getIntValue() == 1) cmap->m_vertical = true;
+    QPDFObjectHandle use = dict.getKey("/UseCMap");
+    std::shared_ptr<const CMap> parent;
+    if (use.isName()) {
+        parent = PredefinedCMap(use.getName().substr(1));
+    } else if (use.isStream()) {
+        parent = LoadEmbedded(use, depth + 1, seen);
+    } else if (!textParent.empty()) {
+        parent = PredefinedCMap(textParent);
+    }
+    if (parent) AppendParent(*cmap, *parent);
+    return cmap;
+}
+
+std::shared_ptr<const CMap> PredefinedCMap(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const CMap>> cache;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto it = cache.find(name);
+        if (it != cache.end()) return it->second;
+    }
+    auto cmap = CMapBuilder::LoadPredefined(name, 0);
+    std::lock_guard<std::mutex> lock(mutex);
+    // Names come from documents: only plain names are cached, and only so many.
+    if (IsPlainCMapName(name) && cache.size() < 1024) cache.emplace(name, cmap);
+    return cmap;
+}
+
+std::shared_ptr<const CMap> EmbeddedCMap(QPDFObjectHandle stream) {
+    std::set<QPDFObjGen> seen;
+    return CMapBuilder::LoadEmbedded(stream, 0, seen);
+}
+
+std::string ReadStreamBounded(QPDFObjectHandle stream, size_t maxBytes) {
+    std::string out;
+    if (!stream.isStream()) return out;
+    BoundedSink sink(out, maxBytes);
+    try {
+        stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true, false);
+    } catch (const BoundedSink::Full&) {
+    } catch (const std::exception&) {
+        out.clear();
+    }
+    return out;
+}
+
+}  // namespace host::font
