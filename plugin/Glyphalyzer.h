@@ -27,6 +27,8 @@ public:
     // Index of the new page, or -1.
     int CreateGlyphPage();
     int OpenGlyphAVDoc();
+    // The window the report opened in; null until OpenGlyphAVDoc succeeded.
+    AVDoc GetGlyphAVDoc() const;
 
 private:
     AVDoc m_avGlyphDoc = nullptr;

@@ -21,6 +21,19 @@ extern const MessageResource* localResources;
 // Remarks on fonts found outside page content (defined with the report command).
 extern std::map<PDFont, std::string> fontSourceTable;
 
+// A host text object, destroyed on every way out of the scope that made it.
+class CScopedASText {
+public:
+    explicit CScopedASText(ASText text) : m_text(text) {}
+    ~CScopedASText();
+    CScopedASText(const CScopedASText&) = delete;
+    CScopedASText& operator=(const CScopedASText&) = delete;
+    ASText Get() const { return m_text; }
+
+private:
+    ASText m_text;
+};
+
 class CService {
 public:
     CService();

@@ -1,0 +1,216 @@
+// The report document builder.
+#include "Glyphalyzer.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "ContentEnumerator.h"
+#include "CurrentPage.h"
+#include "GeneralInfoPage.h"
+#include "GlyphalyzerMenu.h"
+#include "Service.h"
+
+namespace {
+
+// Sets one document information entry from UTF-8 text, as a PDF text string.
+void SetInfoText(PDDoc doc, const char* key, const std::string& text) {
+    int length = 0;
+    char* bytes = Service.GetPDFMatchText(text, &length);
+    try {
+        gPDModelHFT->PDDocSetInfo(doc, key, bytes, length);
+    } catch (...) {
+        Service.FreePDFMatchText(bytes);
+        throw;
+    }
+    Service.FreePDFMatchText(bytes);
+}
+
+}  // namespace
+
+CGlyphalyzer::CGlyphalyzer() : m_strTitle(Service.GetStringByID(30)) {}
+
+CGlyphalyzer::~CGlyphalyzer() {
+    if (m_pdeTitleFont) {
+        try {
+            gPDFEditWriteHFT->PDERelease(m_pdeTitleFont);
+        } catch (...) {
+            // Nothing left to report to at the end of a run.
+        }
+        m_pdeTitleFont = nullptr;
+    }
+}
+
+void CGlyphalyzer::InitializeGlyphalyzer() {
+    m_cosNull = gCosHFT->CosNewNull();
+    PDSysFont sysFont = nullptr;
+    for (const char* name : {"Helvetica", "Arial", "Verdana", "Geneva"}) {
+        PDSysFontAttrs attrs;
+        attrs.name = gCoreHFT->AtomFromString(name);
+        sysFont = gPDSysFontHFT->PDFindSysFont(&attrs, sizeof(attrs), 1);
+        if (sysFont) break;
+    }
+    // Without a title font no report text can be set: the run has to end.
+    if (!sysFont)
+        throw host::Error(errNoSuchFont, "no title font (Helvetica, Arial, Verdana, Geneva)");
+    m_pdeTitleFont = gPDFEditWriteHFT->PDEFontCreateFromSysFont(sysFont, 3);
+}
+
+PDDoc CGlyphalyzer::CreateGlyphPDF(std::string docName, CFontPresentGlyphs* pGlyphStore) {
+    try {
+        m_pdGlyphDoc = gPDModelHFT->PDDocCreate();
+        if (!m_pdGlyphDoc) return nullptr;
+        m_cosGlyphDoc = gPDModelHFT->PDDocGetCosDoc(m_pdGlyphDoc);
+        m_bmRoot = gPDModelHFT->PDDocGetBookmarkRoot(m_pdGlyphDoc);
+        m_strDocName = docName;
+        m_strTitle = std::string(Service.GetStringByID(31)) + m_strDocName;
+
+        char creator[256];
+        std::snprintf(creator, sizeof(creator), "%s %s %s", "Orvane Glyphalyzer", "2.0",
+                      Service.GetPlatform().c_str());
+        SetInfoText(m_pdGlyphDoc, "Creator", creator);
+        SetInfoText(m_pdGlyphDoc, "Producer", Service.GetStringByID(45));
+        SetInfoText(m_pdGlyphDoc, "Subject", m_strTitle);
+
+        m_pGlyphStore = pGlyphStore;
+        return m_pdGlyphDoc;
+    } catch (...) {
+        Service.ExceptionAlert("CreateGlyphPDF");
+    }
+    // A half-made report is of no use to anyone: give it back.
+    if (m_pdGlyphDoc) {
+        try {
+            gPDModelHFT->PDDocClose(m_pdGlyphDoc);
+        } catch (...) {
+        }
+    }
+    m_pdGlyphDoc = nullptr;
+    m_cosGlyphDoc = nullptr;
+    return nullptr;
+}
+
+PDEFont CGlyphalyzer::GetTitleFont() { return m_pdeTitleFont; }
+
+AVDoc CGlyphalyzer::GetGlyphAVDoc() const { return m_avGlyphDoc; }
+
+int CGlyphalyzer::FontsInUse() {
+    if (!m_pGlyphStore) return 0;
+    int count = 0;
+    for (PDFont font : fontArray) {
+        if (!font) continue;
+        CosObj fontDict = gPDModelHFT->PDFontGetCosObj(font);
+        if (gCosHFT->CosObjEqual(fontDict, m_cosNull)) continue;
+        if (m_pGlyphStore->FindFontGlyphStorage(fontDict)) ++count;
+    }
+    return count;
+}
+
+int CGlyphalyzer::CreateGlyphPage() {
+    try {
+        ASFixedRect mediaBox;
+        mediaBox.left = FloatToFixed(0);
+        mediaBox.bottom = FloatToFixed(0);
+        mediaBox.right = FloatToFixed(595);
+        mediaBox.top = FloatToFixed(792);
+        ASInt32 pages = gPDModelHFT->PDDocGetNumPages(m_pdGlyphDoc);
+        m_pdCurrentPage =
+            gPDModelHFT->PDDocCreatePage(m_pdGlyphDoc, pages > 0 ? pages - 1 : -1, mediaBox);
+        if (pOrvaneLogo) pOrvaneLogo->InsertLogo(m_pdGlyphDoc, m_pdCurrentPage, 1);
+        return gPDModelHFT->PDDocGetNumPages(m_pdGlyphDoc) - 1;
+    } catch (...) {
+        Service.ExceptionAlert("CreateGlyphPage");
+    }
+    return -1;
+}
+
+int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
+    int result = -1;
+    try {
+        if (!font || !m_pdGlyphDoc) return -1;
+        CosObj fontDict = gPDModelHFT->PDFontGetCosObj(font);
+        if (gCosHFT->CosObjEqual(fontDict, m_cosNull)) return -1;
+        CPresentGlyphs* usage =
+            m_pGlyphStore ? m_pGlyphStore->FindFontGlyphStorage(fontDict) : nullptr;
+        if (!usage) return -1;
+
+        CosObj fontCopy = gCosHFT->CosObjCopy(fontDict, m_cosGlyphDoc, true);
+
+        std::string remark = Service.GetFontSource(&font);
+        if (!remark.empty()) {
+            PDFont reportFont = gPDModelHFT->PDFontFromCosObj(fontCopy);
+            fontSourceTable.emplace(reportFont, remark);
+        }
+
+        // Without its own new page the font would be drawn over the previous font's page.
+        if (CreateGlyphPage() < 0) return -1;
+
+        PDEFont pdeFont = gPDFEditWriteHFT->PDEFontCreateFromCosObj(&fontCopy);
+        if (!pdeFont) {
+            // The page keeps only its logo.
+            PDPage page = m_pdCurrentPage;
+            m_pdCurrentPage = nullptr;
+            gPDModelHFT->PDPageRelease(page);
+            return -1;
+        }
+
+        try {
+            std::unique_ptr<CCurrentFontPage> page;
+            if (gPDFEditReadHFT->PDEFontIsMultiByte(pdeFont)) {
+                if (gPDModelHFT->PDFontGetDescendant(font))
+                    page = std::make_unique<CCurrentDescendantFontPage>(
+                        m_pdGlyphDoc, m_pdCurrentPage, m_pdeTitleFont);
+                else
+                    page = std::make_unique<CCurrentUnicodeFontPage>(m_pdGlyphDoc, m_pdCurrentPage,
+                                                                     m_pdeTitleFont);
+            } else {
+                const char* subtype = gCoreHFT->AtomGetString(gPDModelHFT->PDFontGetSubtype(font));
+                if (subtype && std::string(subtype) == Service.GetStringByID(26))
+                    page = std::make_unique<CCurrentType3FontPage>(m_pdGlyphDoc, m_pdCurrentPage,
+                                                                   m_pdeTitleFont);
+                else
+                    page = std::make_unique<CCurrentRegularFontPage>(m_pdGlyphDoc, m_pdCurrentPage,
+                                                                     m_pdeTitleFont);
+            }
+            // The page object releases the page when it is done with it.
+            m_pdCurrentPage = nullptr;
+            page->Initialize();
+            page->ActivatePage();
+            page->ActivateFont(fontCopy, m_bmRoot, usage);
+            result = page->DrawFont();
+            page->ReleasePage();
+        } catch (...) {
+            gPDFEditWriteHFT->PDERelease(pdeFont);
+            throw;
+        }
+        gPDFEditWriteHFT->PDERelease(pdeFont);
+    } catch (...) {
+        Service.ExceptionAlert("AddPageToGlyphPDF");
+        return -1;
+    }
+    return result;
+}
+
+int CGlyphalyzer::OpenGlyphAVDoc() {
+    try {
+        CScopedASText title(gAcroSupportHFT->ASTextFromUnicode(m_strTitle.c_str(), kUTF8));
+        AVDocViewDef viewDef;
+        viewDef.bringToFront = true;
+        viewDef.usePageViewInfo = true;
+        viewDef.layoutMode = 1;  // single page
+        viewDef.pageNum = 0;
+        viewDef.zoomType = 1;  // fit page
+        viewDef.useOverViewInfo = true;
+        viewDef.overViewMode = 3;  // bookmarks
+        viewDef.overViewSize = 250;
+        AVDocOpenParams params;
+        params.useViewType = true;
+        params.viewType = "AVDocView";
+        params.useViewDef = true;
+        params.viewDef = &viewDef;
+        m_avGlyphDoc =
+            gAcroViewHFT->AVDocOpenFromPDDocWithParams(m_pdGlyphDoc, title.Get(), &params);
+    } catch (...) {
+        Service.ExceptionAlert("OpenGlyphAVDoc");
+    }
+    return -1;
+}

@@ -1,0 +1,337 @@
+// Plug-in lifecycle: initialisation (toolkit, language, version check, menus, toolbar, shared
+// objects) and unload.
+#include "GlyphalyzerInit.h"
+
+#include <clocale>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "AboutDlg.h"
+#include "Errors.h"
+#include "GeneralInfoPage.h"
+#include "GlyphalyzerMenu.h"
+#include "ProgressBar.h"
+#include "Service.h"
+#include "wxInit.h"
+
+ASAtom atGlyphalyzerExtension = ASAtomNull;
+ASInt16 nAdobeMajorVersion = 0;
+ASInt16 nAdobeMinorVersion = 0;
+int asSessionScript = 0;
+AcrobatFrame* mainFrame = nullptr;
+
+namespace {
+
+constexpr ASInt32 kAppendAtEnd = 9999;
+constexpr char kNoShortcut = 0;
+constexpr unsigned int kToolButtonImage = 502;
+
+// The decimal point the report's numbers are written with must stay "." whatever the
+// toolkit's initialisation does to the C library's locale.
+void InitToolkitKeepingLocale() {
+    char saved[511] = {};
+    if (const char* current = std::setlocale(LC_ALL, nullptr))
+        std::strncpy(saved, current, sizeof(saved) - 1);
+    InitPluginToolkit();
+    const struct lconv* conv = std::localeconv();
+    if (!conv || !conv->decimal_point || std::strcmp(conv->decimal_point, ".") != 0)
+        std::setlocale(LC_ALL, saved);
+}
+
+// Reads a whole file through the host; empty when it cannot be read.
+std::vector<char> ReadHostFile(ASPathName path) {
+    std::vector<char> data;
+    if (!path) return data;
+    ASFileSys fs = gAcroSupportHFT->ASGetDefaultFileSys();
+    ASFile file = nullptr;
+    if (gAcroSupportHFT->ASFileSysOpenFile(fs, path, ASFILE_READ, &file) != 0 || !file) return data;
+    try {
+        int64_t size = gAcroSupportHFT->ASFileGetEOF(file);
+        // An icon is a few kilobytes; refuse anything absurd.
+        if (size > 0 && size < (int64_t(16) << 20)) {
+            data.assign(static_cast<size_t>(size) + 1, '\0');
+            ASInt32 read =
+                gAcroSupportHFT->ASFileRead(file, data.data(), static_cast<ASInt32>(size));
+            data.resize(read > 0 ? static_cast<size_t>(read) : 0);
+        }
+    } catch (...) {
+        gAcroSupportHFT->ASFileClose(file);
+        throw;
+    }
+    gAcroSupportHFT->ASFileClose(file);
+    return data;
+}
+
+// Whether the group icon file opens as a PDF; message 76 when not.
+bool CheckGroupIcon(ASFileSys fs, ASPathName iconPath) {
+    bool usable = false;
+    try {
+        ASFile file = nullptr;
+        if (iconPath && gAcroSupportHFT->ASFileSysOpenFile(fs, iconPath, ASFILE_READ, &file) == 0 &&
+            file) {
+            gAcroSupportHFT->ASFileClose(file);
+            PDDoc doc = gPDModelHFT->PDDocOpen(iconPath, fs, nullptr, false);
+            if (doc) {
+                gPDModelHFT->PDDocClose(doc);
+                usable = true;
+            }
+        }
+    } catch (...) {
+        usable = false;
+    }
+    if (!usable) Service.AlertNoteASText(Service.GetStringByID(76));
+    return usable;
+}
+
+AVMenuItem NewMenuItem(const char* title, const char* name, AVMenu submenu, bool longMenusOnly) {
+    return gAcroViewHFT->AVMenuItemNew(title, name, submenu, longMenusOnly, kNoShortcut, 0, nullptr,
+                                       gExtensionID);
+}
+
+// The About and Help items go into the host's menus for them, where the host has them.
+void AddInfoMenuItem(AVMenubar menubar, const char* menuName, const char* title, const char* name,
+                     AVExecuteProc proc) {
+    AVMenu menu = gAcroViewHFT->AVMenubarAcquireMenuByName(menubar, menuName);
+    if (!menu) return;
+    try {
+        AVMenuItem item = NewMenuItem(title, name, nullptr, false);
+        gAcroViewHFT->AVMenuItemSetExecuteProc(item, proc, nullptr);
+        gAcroViewHFT->AVMenuAddMenuItem(menu, item, kAppendAtEnd);
+    } catch (...) {
+        gAcroViewHFT->AVMenuRelease(menu);
+        throw;
+    }
+    gAcroViewHFT->AVMenuRelease(menu);
+}
+
+bool InstallMenus(AVMenubar menubar) {
+    AVMenu extensions = nullptr;
+    try {
+        bool isNew = false;
+        extensions = gAcroViewHFT->AVMenubarAcquireMenuByName(menubar, "Extensions");
+        if (!extensions) {
+            extensions =
+                gAcroViewHFT->AVMenuNew(Service.GetStringByID(1), "Extensions", gExtensionID);
+            isNew = true;
+        } else {
+            AddSeparatorMenuItem(extensions);
+        }
+
+        AVMenu submenu =
+            gAcroViewHFT->AVMenuNew(Service.GetStringByID(2), "Orva:Glyphalyzer", gExtensionID);
+        AVMenuItem submenuItem =
+            NewMenuItem(Service.GetStringByID(2), "Orva:Glyphalyzer_Submenu", submenu, true);
+
+        AVMenuItem listFonts =
+            NewMenuItem(Service.GetStringByID(3), "Orva:Glyphalyzer_ListFonts", nullptr, true);
+        gAcroViewHFT->AVMenuItemSetExecuteProc(listFonts, execAnalyzeFonts, nullptr);
+        gAcroViewHFT->AVMenuItemSetComputeEnabledProc(listFonts, enableAnalyzeFonts, nullptr);
+        gAcroViewHFT->AVMenuItemSetComputeMarkedProc(listFonts, markedAnalyzeFonts, nullptr);
+        gAcroViewHFT->AVMenuAddMenuItem(submenu, listFonts, kAppendAtEnd);
+        gAcroViewHFT->AVMenuItemRelease(listFonts);
+
+        AddSeparatorMenuItem(submenu);
+
+        AVMenuItem singlePage = nullptr;
+        {
+            CScopedASText title(
+                gAcroSupportHFT->ASTextFromUnicode(Service.GetStringByID(75), kUTF8));
+            singlePage = gAcroViewHFT->AVMenuItemNewWithASText(
+                title.Get(), "Orva:Glyphalyzer_SinglePage", nullptr, true, kNoShortcut, 0, nullptr,
+                gExtensionID);
+        }
+        gAcroViewHFT->AVMenuItemSetExecuteProc(singlePage, execSinglePageFonts, nullptr);
+        gAcroViewHFT->AVMenuItemSetComputeEnabledProc(singlePage, enableSinglePageFonts, nullptr);
+        gAcroViewHFT->AVMenuItemSetComputeMarkedProc(singlePage, markedSinglePageFonts, nullptr);
+        gAcroViewHFT->AVMenuAddMenuItem(submenu, singlePage, kAppendAtEnd);
+        gAcroViewHFT->AVMenuItemRelease(singlePage);
+
+        gAcroViewHFT->AVMenuAddMenuItem(extensions, submenuItem, kAppendAtEnd);
+        gAcroViewHFT->AVMenuItemRelease(submenuItem);
+
+        if (isNew) gAcroViewHFT->AVMenubarAddMenu(menubar, extensions, kAppendAtEnd);
+        AVMenu held = extensions;
+        extensions = nullptr;
+        gAcroViewHFT->AVMenuRelease(held);
+
+        AddInfoMenuItem(menubar, "AboutExtensions", Service.GetStringByID(2),
+                        "Orva:Glyphalyzer_about", execAboutGlyphalyzer);
+        AddInfoMenuItem(menubar, "UsingExtensions", Service.GetStringByID(7),
+                        "Orva:Glyphalyzer_help", execHelpGlyphalyzer);
+    } catch (...) {
+        Service.ExceptionAlert("MenuInit");
+        if (extensions) gAcroViewHFT->AVMenuRelease(extensions);
+        return false;
+    }
+    return true;
+}
+
+void InstallToolbar(ASFileSys fs, ASPathName& iconPath, bool groupIconUsable) {
+    try {
+        AVToolBar toolbar = gAcroViewHFT->AVAppGetToolBarByName("Orvane");
+        if (!toolbar) toolbar = gAcroViewHFT->AVToolBarNew("Orvane", "Orvane Tools");
+
+        if (groupIconUsable) {
+            ASFile file = nullptr;
+            if (gAcroSupportHFT->ASFileSysOpenFile(fs, iconPath, ASFILE_READ, &file) == 0 && file) {
+                gAcroSupportHFT->ASFileClose(file);
+                PDDoc doc = gPDModelHFT->PDDocOpen(iconPath, fs, nullptr, false);
+                AVIcon icon = nullptr;
+                try {
+                    PDPage page = gPDModelHFT->PDDocAcquirePage(doc, 0);
+                    try {
+                        icon = gAcroViewHFT->AVIconFromPDPage(page, 24);
+                    } catch (...) {
+                        gPDModelHFT->PDPageRelease(page);
+                        throw;
+                    }
+                    gPDModelHFT->PDPageRelease(page);
+                } catch (...) {
+                    gPDModelHFT->PDDocClose(doc);
+                    throw;
+                }
+                gPDModelHFT->PDDocClose(doc);
+                gAcroViewHFT->AVToolBarSetIcon(toolbar, icon, icon);
+            }
+        }
+        if (iconPath) {
+            ASPathName path = iconPath;
+            iconPath = nullptr;
+            gAcroSupportHFT->ASFileSysReleasePath(fs, path);
+        }
+
+        AVToolButton button =
+            gAcroViewHFT->AVToolButtonNew(gCoreHFT->AtomFromString("Orva:Glyphalyzer"),
+                                          GetToolBitmap(kToolButtonImage), true, false);
+        gAcroViewHFT->AVToolButtonSetExecuteProc(button, execAnalyzeFonts, nullptr);
+        gAcroViewHFT->AVToolButtonSetComputeEnabledProc(button, enableAnalyzeFonts, nullptr);
+        gAcroViewHFT->AVToolButtonSetComputeMarkedProc(button, markedAnalyzeFonts, nullptr);
+        gAcroViewHFT->AVToolButtonSetHelpText(button, Service.GetStringByID(70));
+        if (nAdobeMajorVersion >= 10) {
+            CScopedASText label(
+                gAcroSupportHFT->ASTextFromUnicode(Service.GetStringByID(71), kUTF8));
+            gAcroViewHFT->AVToolButtonSetLabelText(button, label.Get(), 800);
+        }
+        gAcroViewHFT->AVToolBarAddButton(toolbar, button, false, nullptr);
+        gAcroViewHFT->AVToolBarUpdateButtonStates(toolbar);
+    } catch (...) {
+        Service.ExceptionAlert("ToolbarInit");
+    }
+}
+
+}  // namespace
+
+ASAtom GetExtensionName() {
+    atGlyphalyzerExtension = gCoreHFT->AtomFromString("Orva:Glyphalyzer");
+    return atGlyphalyzerExtension;
+}
+
+void AddSeparatorMenuItem(AVMenu menu) {
+    AVMenuItem separator = NewMenuItem("-", "Orva:Separator", nullptr, false);
+    gAcroViewHFT->AVMenuAddMenuItem(menu, separator, kAppendAtEnd);
+    gAcroViewHFT->AVMenuItemRelease(separator);
+}
+
+AVIcon GetToolBitmap(unsigned int resourceID) {
+    if (resourceID != kToolButtonImage) return nullptr;
+    // The module's folder stands in for the bundle's resources.
+    ASPathName path = Service.ASPathFromUTF8(Service.GetPluginPath() + "glyphalyzer_act.png");
+    if (!path) return nullptr;
+    std::vector<char> data;
+    try {
+        data = ReadHostFile(path);
+    } catch (...) {
+        gAcroSupportHFT->ASFileSysReleasePath(gAcroSupportHFT->ASGetDefaultFileSys(), path);
+        throw;
+    }
+    gAcroSupportHFT->ASFileSysReleasePath(gAcroSupportHFT->ASGetDefaultFileSys(), path);
+    if (data.empty()) return nullptr;
+    return gAcroViewHFT->AVIconFromData(data.data(), static_cast<ASInt32>(data.size()), kAVIconPNG);
+}
+
+bool PluginExportHFTs() { return true; }
+
+bool PluginImportReplaceAndRegister() {
+    // Without the form-field component the form-field fonts are simply not examined.
+    gFormsHFT = static_cast<FormsTable*>(gCoreHFT->AcquireTable("Forms", MakeVersion(1, 2)));
+    return true;
+}
+
+bool PluginInit() {
+    AVMenubar menubar = gAcroViewHFT->AVAppGetMenubar();
+    if (!menubar) return false;
+
+    ASPathName iconPath = Service.ASPathFromUTF8(Service.GetPluginPath() + "Orvane_group_icon.pdf");
+    ASFileSys fs = gAcroSupportHFT->ASGetDefaultFileSys();
+    auto releaseIconPath = [&]() {
+        if (!iconPath) return;
+        ASPathName path = iconPath;
+        iconPath = nullptr;
+        gAcroSupportHFT->ASFileSysReleasePath(fs, path);
+    };
+
+    InitToolkitKeepingLocale();
+    if (PluginToolkitHasGui()) {
+        mainFrame = new AcrobatFrame(nullptr, wxID_ANY, wxEmptyString, offscreenPoint,
+                                     wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
+        mainFrame->SetSize(0, 0, 1, 1, 3);  // automatic width and height
+        wxTheApp->SetTopWindow(mainFrame);
+    }
+
+    ASHostEncoding encoding = gAcroViewHFT->AVAppGetLanguageEncoding();
+    asSessionScript = gAcroSupportHFT->ASScriptFromHostEncoding(encoding);
+    if (asSessionScript < 0) asSessionScript = 0;
+    gAcroViewHFT->AVAppGetVersion(&nAdobeMajorVersion, &nAdobeMinorVersion);
+
+    Service.CatchLanguage();
+    Service.PreloadResourceStrings();
+
+    if (nAdobeMajorVersion < 8) {
+        std::string text = Service.GetStringByID(66);
+        text += "\r\n";
+        text += Service.GetRequiredAcrobatVersionMessage();
+        Service.AlertNoteASText(text);
+        releaseIconPath();
+        return true;  // loaded, without commands
+    }
+
+    bool groupIconUsable = false;
+    if (nAdobeMajorVersion >= 15 && nAdobeMinorVersion >= 3)
+        groupIconUsable = CheckGroupIcon(fs, iconPath);
+
+    bSinglePage = false;
+
+    if (!InstallMenus(menubar)) {
+        releaseIconPath();
+        return false;
+    }
+
+    InstallToolbar(fs, iconPath, groupIconUsable);
+    releaseIconPath();
+
+    pProgressBar = nullptr;
+    delete pOrvaneLogo;
+    pOrvaneLogo = new CLogo();
+    delete pGeneralInfo;
+    pGeneralInfo = new CGeneralInfo();
+    FontError.Initialize();
+    return true;
+}
+
+bool PluginUnload() {
+    delete pGeneralInfo;
+    pGeneralInfo = nullptr;
+    delete pOrvaneLogo;
+    pOrvaneLogo = nullptr;
+    fontArray.clear();
+    fontSourceTable.clear();
+    // The frame and the toolkit's application object are this module's code: they must be
+    // gone before the host closes the module.
+    if (mainFrame) {
+        mainFrame->Destroy();
+        mainFrame = nullptr;
+    }
+    ShutdownPluginToolkit();
+    return true;
+}

@@ -1,0 +1,328 @@
+// The report command: one run takes the active document, scans it, builds the font report and
+// shows it in a new window.
+#include "GlyphalyzerMenu.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ContentEnumerator.h"
+#include "GeneralInfoPage.h"
+#include "Glyphalyzer.h"
+#include "GlyphalyzerInit.h"
+#include "ProgressBar.h"
+#include "Service.h"
+
+std::vector<PDFont> fontArray;
+std::map<PDFont, std::string> fontSourceTable;
+ASBool bSinglePage = false;
+CProgressBar* pProgressBar = nullptr;
+
+namespace {
+
+constexpr int kRed = fixedOne;
+constexpr size_t kMaxDocNameBytes = 1023;
+constexpr ASInt32 kProducerBufferSize = 1024;
+
+// Cuts UTF-8 text to at most max bytes without splitting a character.
+std::string TruncateUTF8(std::string text, size_t max) {
+    if (text.size() <= max) return text;
+    size_t end = max;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+std::string DocumentName(PDDoc doc) {
+    ASFile file = gPDModelHFT->PDDocGetFile(doc);
+    if (!file) return {};
+    ASPathName path = gAcroSupportHFT->ASFileAcquirePathName(file);
+    ASFileSys fs = gAcroSupportHFT->ASFileGetFileSys(file);
+    std::string utf8;
+    try {
+        CScopedASText name(gAcroSupportHFT->ASTextNew());
+        gAcroSupportHFT->ASFileSysGetNameFromPathAsASText(fs, path, name.Get());
+        utf8 = Service.UTF8FromASText(name.Get());
+    } catch (...) {
+        if (path) gAcroSupportHFT->ASFileSysReleasePath(fs, path);
+        throw;
+    }
+    if (path) gAcroSupportHFT->ASFileSysReleasePath(fs, path);
+    return TruncateUTF8(std::move(utf8), kMaxDocNameBytes);
+}
+
+// The UTF-16BE code units of UTF-8 text, through a host text object.
+std::string UTF16BEFromUTF8(const std::string& text) {
+    CScopedASText asText(gAcroSupportHFT->ASTextFromUnicode(text.c_str(), kUTF8));
+    auto* copy = static_cast<unsigned char*>(
+        gAcroSupportHFT->ASTextGetUnicodeCopy(asText.Get(), kUTF16BigEndian));
+    std::string units;
+    if (copy) {
+        for (size_t i = 0; copy[i] || copy[i + 1]; i += 2) {
+            units += static_cast<char>(copy[i]);
+            units += static_cast<char>(copy[i + 1]);
+        }
+        gCoreHFT->Free(copy);
+    }
+    return units;
+}
+
+std::string UTF8FromUTF16BE(const std::string& units) {
+    CScopedASText asText(gAcroSupportHFT->ASTextFromSizedUnicode(
+        units.data(), kUTF16BigEndian, static_cast<ASInt32>(units.size())));
+    return Service.UTF8FromASText(asText.Get());
+}
+
+std::string UTF8FromPDText(const char* bytes, ASInt32 len) {
+    CScopedASText asText(gAcroSupportHFT->ASTextFromPDText(bytes, len));
+    return Service.UTF8FromASText(asText.Get());
+}
+
+// General-info line 4 and its bookmark: the producer of the analysed document.
+void WriteProducerLine(PDDoc doc, const PDBookmark& generalInfo,
+                       std::vector<PDBookmark>& infoBookmarks) {
+    const std::string label = Service.GetStringByID(32);
+    char producer[kProducerBufferSize] = {};
+    ASInt32 len = 0;
+    try {
+        len = gPDModelHFT->PDDocGetInfo(doc, "Producer", producer, kProducerBufferSize);
+    } catch (...) {
+        len = 0;  // an unreadable producer reads as unknown
+    }
+    // The host answers the entry's full size, but copied at most the buffer.
+    if (len < 0) len = 0;
+    if (len > kProducerBufferSize) len = kProducerBufferSize;
+
+    const auto* bytes = reinterpret_cast<const unsigned char*>(producer);
+    bool bigEndianMark = len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
+    bool littleEndianMark = len > 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+
+    if (!bigEndianMark && !littleEndianMark) {
+        std::string value = len == 0 ? std::string(Service.GetStringByID(35))
+                                     : std::string(producer, static_cast<size_t>(len));
+        // The bookmark takes the PDF text-string bytes as they are; the page line takes UTF-8.
+        std::string bookmarkText = label + value;
+        infoBookmarks.push_back(Service.CreateInfoBookmark(generalInfo, bookmarkText.c_str(),
+                                                           static_cast<int>(bookmarkText.size())));
+        std::string lineText = label + (len == 0 ? value : UTF8FromPDText(producer, len));
+        pGeneralInfo->DrawLine(4, lineText.c_str(), -1, 0, 0, 0);
+        return;
+    }
+
+    // UTF-16: the value's code units after the mark, as big-endian whole units.
+    std::string units(producer + 2, static_cast<size_t>(len - 2) & ~size_t(1));
+    if (littleEndianMark)
+        for (size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
+
+    std::string title = "\xFE\xFF" + UTF16BEFromUTF8(label) + units;
+    infoBookmarks.push_back(
+        Service.CreateInfoBookmark(generalInfo, title.data(), static_cast<int>(title.size())));
+
+    // The page line converts UTF-8 into the host encoding of the title font itself.
+    std::string lineText = label + UTF8FromUTF16BE(units);
+    pGeneralInfo->DrawLine(4, lineText.c_str(), -1, 0, 0, 0);
+}
+
+std::string FormatMessage(int id, int a, int b, int c = 0, int d = 0) {
+    char text[512];
+    std::snprintf(text, sizeof(text), Service.GetStringByID(id), a, b, c, d);
+    return text;
+}
+
+}  // namespace
+
+AVDoc GetActiveDoc() { return gAcroViewHFT->AVAppGetActiveDoc(); }
+
+bool AnalyzeFontsPDFontEnumPreProc(PDFont font, PDFontFlags* flags, void* clientData) {
+    (void)flags;
+    (void)clientData;
+    fontArray.push_back(font);
+    return true;
+}
+
+bool DocContainsXFAAcroForm(PDDoc doc) {
+    CosObj root = gCosHFT->CosDocGetRoot(gPDModelHFT->PDDocGetCosDoc(doc));
+    if (gCosHFT->CosObjGetType(root) != CosDict) return false;
+    if (!gCosHFT->CosDictKnown(root, "AcroForm")) return false;
+    CosObj acroForm = gCosHFT->CosDictGet(root, "AcroForm");
+    if (gCosHFT->CosObjGetType(acroForm) != CosDict) return false;
+    if (!gCosHFT->CosDictKnown(acroForm, "XFA")) return false;
+    CosObj xfa = gCosHFT->CosDictGet(acroForm, "XFA");
+    return gCosHFT->CosObjGetType(xfa) != CosNull &&
+           !gCosHFT->CosObjEqual(xfa, gCosHFT->CosNewNull());
+}
+
+void execAnalyzeFonts(void* clientData) {
+    (void)clientData;
+    const std::string generalInfoTitle = Service.GetStringByID(33);
+
+    // Destroyed in reverse order: the content walker first, then the builder.
+    CGlyphalyzer glyphalyzer;
+    CContentEnumerator contentEnumerator;
+    std::unique_ptr<CFontPresentGlyphs> fontPresentGlyphs;
+    std::vector<PDBookmark> infoBookmarks;
+    PDDoc report = nullptr;
+    bool generalInfoActive = false;
+
+    // The run proper; every way out of it, early or by a failure, reaches the clean-up below.
+    auto run = [&]() {
+        AVDoc avDoc = GetActiveDoc();
+        if (!avDoc) return;
+        PDDoc doc = gAcroViewHFT->AVDocGetPDDoc(avDoc);
+
+        if (!pOrvaneLogo || !pGeneralInfo) return;
+        if (pOrvaneLogo->CheckLogoPrecense() != 0) return;
+
+        std::string docName = DocumentName(doc);
+
+        fontArray.clear();
+        fontSourceTable.clear();
+
+        ASInt32 pages = gPDModelHFT->PDDocGetNumPages(doc);
+        gPDModelHFT->PDDocEnumFonts(doc, 0, pages - 1, AnalyzeFontsPDFontEnumPreProc, nullptr,
+                                    nullptr, nullptr);
+
+        fontPresentGlyphs = std::make_unique<CFontPresentGlyphs>(&doc);
+        contentEnumerator.EnumerateDocContent(&doc, fontPresentGlyphs.get());
+
+        glyphalyzer.InitializeGlyphalyzer();
+        report = glyphalyzer.CreateGlyphPDF(docName, fontPresentGlyphs.get());
+        if (!report) return;
+
+        generalInfoActive = true;
+        pGeneralInfo->Activate(report, glyphalyzer.GetTitleFont());
+        pGeneralInfo->StartTextSegment(-1);
+
+        PDBookmark root = gPDModelHFT->PDDocGetBookmarkRoot(report);
+        PDBookmark generalInfo = gPDModelHFT->PDBookmarkAddNewChild(root, generalInfoTitle.c_str());
+
+        pGeneralInfo->DrawLine(1, generalInfoTitle.c_str(), -1, 0, 0, 0);
+
+        // Line 2: the document's name.
+        {
+            char text[1536];
+            std::snprintf(text, sizeof(text), Service.GetStringByID(46), docName.c_str());
+            CScopedASText asText(gAcroSupportHFT->ASTextFromUnicode(text, kUTF8));
+            infoBookmarks.push_back(Service.CreateInfoBookmark(generalInfo, asText.Get()));
+            pGeneralInfo->DrawLine(2, text, -1, 0, 0, 0);
+        }
+
+        // Line 3: pages and fonts.
+        {
+            int fonts = static_cast<int>(fontArray.size());
+            pages = gPDModelHFT->PDDocGetNumPages(doc);
+            std::string text;
+            if (bSinglePage) {
+                AVPageView pageView = gAcroViewHFT->AVDocGetPageView(avDoc);
+                int page = gAcroViewHFT->AVPageViewGetPageNum(pageView) + 1;
+                text = FormatMessage(77, pages, fonts, glyphalyzer.FontsInUse(), page);
+            } else {
+                text = FormatMessage(47, pages, fonts);
+            }
+            pGeneralInfo->DrawLine(3, text.c_str(), -1, 0, 0, 0);
+            infoBookmarks.push_back(Service.CreateInfoBookmark(generalInfo, text.c_str(), -1));
+        }
+
+        WriteProducerLine(doc, generalInfo, infoBookmarks);
+
+        // Line 5: warnings.
+        if (DocContainsXFAAcroForm(doc)) {
+            pGeneralInfo->DrawLine(5, Service.GetStringByID(58), -1, kRed, 0, 0);
+            if (!fontArray.empty())
+                pGeneralInfo->DrawLine(5, Service.GetStringByID(59), -1, kRed, 0, 0);
+        }
+        if (fontArray.empty()) pGeneralInfo->DrawLine(5, Service.GetStringByID(36), -1, kRed, 0, 0);
+        if (!fontPresentGlyphs->CanAccessContent()) {
+            pGeneralInfo->DrawLine(5, Service.GetStringByID(21), -1, kRed, 0, 0);
+            fontPresentGlyphs->UnaccessiblePagesAlert(5);
+        }
+
+        pGeneralInfo->StopTextSegment(nullptr);
+
+        int fonts = static_cast<int>(fontArray.size());
+        pProgressBar = new CProgressBar();
+        pProgressBar->BeginOperation(Service.GetStringByID(37), asSessionScript);
+        pProgressBar->Duration(fonts);
+
+        int k = 0;
+        for (size_t i = 0; i < fontArray.size(); ++i) {
+            glyphalyzer.AddPageToGlyphPDF(fontArray[i]);
+            if (pProgressBar) {
+                pProgressBar->CurrValue(k);
+                ++k;
+                if (!pProgressBar->IsActive()) break;
+            }
+        }
+
+        glyphalyzer.OpenGlyphAVDoc();
+        generalInfoActive = false;
+        pGeneralInfo->Release();
+
+        PDPage firstPage = gPDModelHFT->PDDocAcquirePage(report, 0);
+        try {
+            PDAction action = Service.CreateViewDestinationAction(&report, &firstPage);
+            if (gPDModelHFT->PDActionIsValid(action)) {
+                gPDModelHFT->PDBookmarkSetAction(generalInfo, action);
+                for (const PDBookmark& bookmark : infoBookmarks)
+                    if (gPDModelHFT->PDBookmarkIsValid(bookmark))
+                        gPDModelHFT->PDBookmarkSetAction(bookmark, action);
+            }
+        } catch (...) {
+            gPDModelHFT->PDPageRelease(firstPage);
+            throw;
+        }
+        gPDModelHFT->PDPageRelease(firstPage);
+    };
+    try {
+        run();
+    } catch (...) {
+        Service.ExceptionAlert("Exec Analyze Font");
+    }
+
+    // Clean-up, on every way out.
+    fontPresentGlyphs.reset();
+    if (pProgressBar) {
+        pProgressBar->EndOperation();
+        delete pProgressBar;
+        pProgressBar = nullptr;
+    }
+    if (report && !glyphalyzer.GetGlyphAVDoc()) {
+        // A failed run leaves no half-written general-info state behind for the next run,
+        // and a report that never reached a window is given back.
+        try {
+            if (generalInfoActive) pGeneralInfo->Release();
+        } catch (...) {
+        }
+        try {
+            gPDModelHFT->PDDocClose(report);
+        } catch (...) {
+        }
+    }
+}
+
+bool enableAnalyzeFonts(void* clientData) {
+    (void)clientData;
+    return GetActiveDoc() != nullptr;
+}
+
+bool markedAnalyzeFonts(void* clientData) {
+    (void)clientData;
+    return false;
+}
+
+void execSinglePageFonts(void* clientData) {
+    (void)clientData;
+    bSinglePage = !bSinglePage;
+}
+
+bool enableSinglePageFonts(void* clientData) {
+    (void)clientData;
+    return true;
+}
+
+bool markedSinglePageFonts(void* clientData) {
+    (void)clientData;
+    return bSinglePage;
+}
