@@ -1,0 +1,1322 @@
+#include "pde/interpreter.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
+#include <unordered_map>
+
+#include "cos/cos_internal.h"
+#include "limits.h"
+
+namespace host::pde {
+
+namespace {
+
+class HostFontProvider final : public FontProvider {
+public:
+    FontSlot Load(QPDFObjectHandle fontDict, detail::CosDocImpl* doc) override {
+        CosObj obj = WrapCos(fontDict, doc);
+        PDEFont font = font::PDEFontFromCosObj(&obj);
+        if (!font) return {};
+        FontSlot slot;
+        slot.font = Ref<>::Adopt(font);
+        slot.loaded = font::PDEFontLoaded(font);
+        if (!slot.loaded) return {};
+        return slot;
+    }
+};
+
+// Thrown inside the walk when the page's work budget runs out; caught where the walk began.
+struct BudgetExhausted {};
+
+struct Budget {
+    uint64_t operators = 0;
+    uint64_t items = 0;
+    uint64_t bytes = 0;
+    void Op() {
+        if (++operators > limits::kMaxPageOperators) throw BudgetExhausted{};
+    }
+    void Item() {
+        if (++items > limits::kMaxPageItems) throw BudgetExhausted{};
+    }
+    void Bytes(size_t n) {
+        bytes += n;
+        if (bytes > limits::kMaxPageContentBytes) throw BudgetExhausted{};
+    }
+};
+
+// Decoded data of a content stream; false when it cannot be decoded or reaches the cap (a
+// page cut short would be reported as if it were complete).
+bool Decode(QPDFObjectHandle stream, std::string& out) {
+    if (!stream.isStream()) return false;
+    bool ok = false;
+    out = cos::StreamData(stream, true, &ok);
+    return ok && out.size() < limits::kMaxDecodedStreamBytes;
+}
+
+Matrix MatrixOf(QPDFObjectHandle arr) {
+    Matrix m;
+    if (!arr.isArray() || arr.getArrayNItems() != 6) return m;
+    double v[6];
+    for (int i = 0; i < 6; ++i) {
+        auto item = arr.getArrayItem(i);
+        if (!item.isNumber()) return m;
+        v[i] = item.getNumericValue();
+        if (!std::isfinite(v[i])) return m;
+    }
+    return {v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+bool IsWhite(unsigned char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
+}
+bool IsDelimiter(unsigned char c) {
+    return IsWhite(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' ||
+           c == '{' || c == '}' || c == '/' || c == '%';
+}
+
+enum class Op {
+    kUnknown,
+    q,
+    Q,
+    cm,
+    w,
+    gs,
+    g,
+    G,
+    rg,
+    RG,
+    k,
+    K,
+    cs,
+    CS,
+    sc,
+    scn,
+    SC,
+    SCN,
+    m,
+    l,
+    c,
+    v,
+    y,
+    h,
+    re,
+    S,
+    s,
+    f,
+    F,
+    fstar,
+    B,
+    Bstar,
+    b,
+    bstar,
+    n,
+    W,
+    Wstar,
+    BT,
+    ET,
+    Tc,
+    Tw,
+    Tz,
+    TL,
+    Tf,
+    Tr,
+    Ts,
+    Td,
+    TD,
+    Tm,
+    Tstar,
+    Tj,
+    TJ,
+    quote,
+    dquote,
+    Do,
+    BI,
+    BMC,
+    BDC,
+    EMC,
+    sh,
+};
+
+Op Lookup(const std::string& word) {
+    static const std::unordered_map<std::string, Op> table = {
+        {"q", Op::q},       {"Q", Op::Q},     {"cm", Op::cm},    {"w", Op::w},
+        {"gs", Op::gs},     {"g", Op::g},     {"G", Op::G},      {"rg", Op::rg},
+        {"RG", Op::RG},     {"k", Op::k},     {"K", Op::K},      {"cs", Op::cs},
+        {"CS", Op::CS},     {"sc", Op::sc},   {"scn", Op::scn},  {"SC", Op::SC},
+        {"SCN", Op::SCN},   {"m", Op::m},     {"l", Op::l},      {"c", Op::c},
+        {"v", Op::v},       {"y", Op::y},     {"h", Op::h},      {"re", Op::re},
+        {"S", Op::S},       {"s", Op::s},     {"f", Op::f},      {"F", Op::F},
+        {"f*", Op::fstar},  {"B", Op::B},     {"B*", Op::Bstar}, {"b", Op::b},
+        {"b*", Op::bstar},  {"n", Op::n},     {"W", Op::W},      {"W*", Op::Wstar},
+        {"BT", Op::BT},     {"ET", Op::ET},   {"Tc", Op::Tc},    {"Tw", Op::Tw},
+        {"Tz", Op::Tz},     {"TL", Op::TL},   {"Tf", Op::Tf},    {"Tr", Op::Tr},
+        {"Ts", Op::Ts},     {"Td", Op::Td},   {"TD", Op::TD},    {"Tm", Op::Tm},
+        {"T*", Op::Tstar},  {"Tj", Op::Tj},   {"TJ", Op::TJ},    {"'", Op::quote},
+        {"\"", Op::dquote}, {"Do", Op::Do},   {"BI", Op::BI},    {"BMC", Op::BMC},
+        {"BDC", Op::BDC},   {"EMC", Op::EMC}, {"sh", Op::sh},
+    };
+    auto it = table.find(word);
+    return it == table.end() ? Op::kUnknown : it->second;
+}
+
+struct Operand {
+    enum Kind { kNumber, kName, kString, kArray, kDict, kOther } kind = kOther;
+    double num = 0;
+    std::string str;              // name ("/N"), string bytes, or a dictionary's source text
+    size_t first = 0, count = 0;  // an array's items in Interpreter::m_arrayItems
+};
+
+struct TextState {
+    double charSpacing = 0, wordSpacing = 0, hScale = 1, leading = 0, size = 0, rise = 0;
+    int font = -1;  // index into the interpreter's font cache
+};
+
+struct GraphicsState {
+    Matrix ctm;
+    Color fill, stroke;
+    double lineWidth = 1;
+    QPDFObjectHandle extGState;  // the ExtGState dictionary in force, or null
+    TextState text;
+};
+
+Color InitialColor(ColorSpaceObj::Family family) {
+    Color c;
+    c.family = family;
+    if (family == ColorSpaceObj::kCMYK) c.value = {0, 0, 0, 1};
+    return c;
+}
+
+// The stream being walked: a page's content, a form's, an appearance's.
+struct Frame {
+    const std::string* data = nullptr;
+    QPDFObjectHandle resources;
+    int depth = 0;  // forms and containers around this frame
+    size_t gsBase = 0;
+    size_t gsOverflow = 0;  // saves beyond the stack's bound, so their restores are ignored
+    size_t containerBase = 0;
+    TextObj* text = nullptr;  // the text element characters currently go to
+    Matrix tm, tlm;
+    std::vector<PathSegment> path;
+};
+
+struct ContainerEntry {
+    ContentObj* target;
+    bool counted;  // false: beyond the nesting bound, its content stays in the parent
+};
+
+class Interpreter {
+public:
+    Interpreter(detail::CosDocImpl* doc, FontProvider& fonts) : m_doc(doc), m_fonts(fonts) {}
+
+    ReadResult Run(const std::string& data, QPDFObjectHandle resources, const Matrix& ctm) {
+        ReadResult result;
+        result.content = Ref<ContentObj>::Adopt(new ContentObj);
+        m_gs = GraphicsState{};
+        m_gs.ctm = ctm;
+        try {
+            RunFrame(data, resources, result.content.get(), 0);
+        } catch (const BudgetExhausted&) {
+            result.status = ReadStatus::kTooLarge;
+        }
+        return result;
+    }
+
+private:
+    // ---- the walk ---------------------------------------------------------------------
+    void RunFrame(const std::string& data, QPDFObjectHandle resources, ContentObj* target,
+                  int depth) {
+        m_budget.Bytes(data.size());
+        Frame frame;
+        frame.data = &data;
+        frame.resources = resources.isDictionary() ? resources : QPDFObjectHandle();
+        frame.depth = depth;
+        frame.gsBase = m_gsStack.size();
+        frame.containerBase = m_containers.size();
+        Frame* saved = m_frame;
+        ContentObj* savedRoot = m_root;
+        m_frame = &frame;
+        m_root = target;
+        struct Restore {
+            Interpreter* self;
+            Frame* frame;
+            ContentObj* root;
+            size_t gsBase, containerBase;
+            ~Restore() {
+                self->m_gsStack.resize(gsBase);
+                self->m_containers.resize(containerBase);
+                self->m_frame = frame;
+                self->m_root = root;
+            }
+        } restore{this, saved, savedRoot, frame.gsBase, frame.containerBase};
+
+        // Non-owning view of the data: the tokenizer reads it in place.
+        Buffer buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(data.data())),
+                      data.size());
+        auto input = std::make_shared<BufferInputSource>("content", &buffer);
+        QPDFTokenizer tokenizer;
+        tokenizer.allowEOF();
+        m_operands.clear();
+        m_arrayItems.clear();
+        for (;;) {
+            QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+            switch (token.getType()) {
+                case QPDFTokenizer::tt_eof:
+                    return;
+                case QPDFTokenizer::tt_integer:
+                case QPDFTokenizer::tt_real:
+                    PushNumber(token.getValue());
+                    break;
+                case QPDFTokenizer::tt_name:
+                    Push(Operand::kName).str = token.getValue();
+                    break;
+                case QPDFTokenizer::tt_string:
+                    Push(Operand::kString).str = token.getValue();
+                    break;
+                case QPDFTokenizer::tt_array_open:
+                    ReadArray(tokenizer, input);
+                    break;
+                case QPDFTokenizer::tt_dict_open: {
+                    size_t start = static_cast<size_t>(input->getLastOffset());
+                    SkipDict(tokenizer, input);
+                    size_t end = static_cast<size_t>(input->tell());
+                    Push(Operand::kDict).str = data.substr(start, end - start);
+                    break;
+                }
+                case QPDFTokenizer::tt_bool:
+                case QPDFTokenizer::tt_null:
+                    Push(Operand::kOther);
+                    break;
+                case QPDFTokenizer::tt_word: {
+                    m_budget.Op();
+                    const std::string& word = token.getValue();
+                    if (word == "BI") {
+                        size_t start = static_cast<size_t>(input->getLastOffset());
+                        if (!InlineImage(tokenizer, input, start)) return;
+                    } else {
+                        Execute(Lookup(word));
+                    }
+                    m_operands.clear();
+                    m_arrayItems.clear();
+                    break;
+                }
+                default:
+                    // Bad tokens, stray closing brackets: the operands so far are garbage.
+                    m_operands.clear();
+                    m_arrayItems.clear();
+                    break;
+            }
+        }
+    }
+
+    Operand& Push(Operand::Kind kind) {
+        if (m_operands.size() >= limits::kMaxOperands) {
+            m_operands.clear();
+            m_arrayItems.clear();
+        }
+        Operand& op = m_operands.emplace_back();
+        op.kind = kind;
+        return op;
+    }
+
+    static bool ParseNumber(const std::string& text, double& out) {
+        const char* p = text.data();
+        const char* end = p + text.size();
+        if (p != end && *p == '+') ++p;
+        auto [ptr, ec] = std::from_chars(p, end, out);
+        if (ec != std::errc() || !std::isfinite(out)) return false;
+        return true;
+    }
+
+    void PushNumber(const std::string& text) {
+        double v = 0;
+        if (!ParseNumber(text, v)) {
+            Push(Operand::kOther);
+            return;
+        }
+        Push(Operand::kNumber).num = v;
+    }
+
+    // An array operand: numbers and strings at its top level are kept (TJ, d); anything
+    // nested is passed over.
+    void ReadArray(QPDFTokenizer& tokenizer, const std::shared_ptr<InputSource>& input) {
+        Operand& arr = Push(Operand::kArray);
+        size_t arrIndex = m_operands.size() - 1;
+        arr.first = m_arrayItems.size();
+        int depth = 1;
+        while (depth > 0) {
+            QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+            switch (token.getType()) {
+                case QPDFTokenizer::tt_eof:
+                    depth = 0;
+                    break;
+                case QPDFTokenizer::tt_array_open:
+                case QPDFTokenizer::tt_dict_open:
+                    ++depth;
+                    break;
+                case QPDFTokenizer::tt_array_close:
+                case QPDFTokenizer::tt_dict_close:
+                    --depth;
+                    break;
+                case QPDFTokenizer::tt_integer:
+                case QPDFTokenizer::tt_real:
+                    if (depth == 1) {
+                        Operand item;
+                        if (ParseNumber(token.getValue(), item.num)) {
+                            item.kind = Operand::kNumber;
+                            m_arrayItems.push_back(std::move(item));
+                        }
+                    }
+                    break;
+                case QPDFTokenizer::tt_string:
+                    if (depth == 1) {
+                        Operand item;
+                        item.kind = Operand::kString;
+                        item.str = token.getValue();
+                        m_arrayItems.push_back(std::move(item));
+                    }
+                    break;
+                case QPDFTokenizer::tt_name:
+                    if (depth == 1) {
+                        Operand item;
+                        item.kind = Operand::kName;
+                        item.str = token.getValue();
+                        m_arrayItems.push_back(std::move(item));
+                    }
+                    break;
+                case QPDFTokenizer::tt_word:
+                    // An operator inside an array: the array was never closed.
+                    m_budget.Op();
+                    depth = 0;
+                    break;
+                default:
+                    break;
+            }
+        }
+        m_operands[arrIndex].count = m_arrayItems.size() - m_operands[arrIndex].first;
+    }
+
+    void SkipDict(QPDFTokenizer& tokenizer, const std::shared_ptr<InputSource>& input) {
+        int depth = 1;
+        while (depth > 0) {
+            QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
+            switch (token.getType()) {
+                case QPDFTokenizer::tt_eof:
+                case QPDFTokenizer::tt_word:
+                    depth = 0;
+                    break;
+                case QPDFTokenizer::tt_array_open:
+                case QPDFTokenizer::tt_dict_open:
+                    ++depth;
+                    break;
+                case QPDFTokenizer::tt_array_close:
+                case QPDFTokenizer::tt_dict_close:
+                    --depth;
+                    break;
+                default:
+                    break;
+            }
+        }
+    }
+
+    // The last n operands as numbers; false when there are fewer or another kind among them.
+    bool Numbers(size_t n, double* out) const {
+        if (m_operands.size() < n) return false;
+        size_t base = m_operands.size() - n;
+        for (size_t i = 0; i < n; ++i) {
+            const Operand& op = m_operands[base + i];
+            if (op.kind != Operand::kNumber) return false;
+            out[i] = op.num;
+        }
+        return true;
+    }
+    const Operand* Last(Operand::Kind kind) const {
+        if (m_operands.empty() || m_operands.back().kind != kind) return nullptr;
+        return &m_operands.back();
+    }
+
+    // ---- operators -----------------------------------------------------------------------
+    void Execute(Op op) {
+        double v[6] = {0, 0, 0, 0, 0, 0};
+        switch (op) {
+            case Op::kUnknown:
+                return;
+            case Op::q:
+                if (m_gsStack.size() - m_frame->gsBase >= limits::kMaxGraphicsStateDepth) {
+                    ++m_frame->gsOverflow;
+                } else {
+                    m_gsStack.push_back(m_gs);
+                }
+                return;
+            case Op::Q:
+                if (m_frame->gsOverflow > 0) {
+                    --m_frame->gsOverflow;
+                } else if (m_gsStack.size() > m_frame->gsBase) {
+                    m_gs = std::move(m_gsStack.back());
+                    m_gsStack.pop_back();
+                }
+                return;
+            case Op::cm:
+                if (Numbers(6, v))
+                    m_gs.ctm = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}.Times(m_gs.ctm);
+                return;
+            case Op::w:
+                if (Numbers(1, v)) m_gs.lineWidth = v[0];
+                return;
+            case Op::gs:
+                if (auto* name = Last(Operand::kName)) SetExtGState(name->str);
+                return;
+            case Op::g:
+            case Op::G:
+                SetDeviceColor(op == Op::g, ColorSpaceObj::kGray, 1);
+                return;
+            case Op::rg:
+            case Op::RG:
+                SetDeviceColor(op == Op::rg, ColorSpaceObj::kRGB, 3);
+                return;
+            case Op::k:
+            case Op::K:
+                SetDeviceColor(op == Op::k, ColorSpaceObj::kCMYK, 4);
+                return;
+            case Op::cs:
+            case Op::CS:
+                if (auto* name = Last(Operand::kName)) {
+                    Color& c = op == Op::cs ? m_gs.fill : m_gs.stroke;
+                    c = InitialColor(FamilyOf(name->str));
+                }
+                return;
+            case Op::sc:
+            case Op::scn:
+            case Op::SC:
+            case Op::SCN:
+                SetColorComponents(op == Op::sc || op == Op::scn ? m_gs.fill : m_gs.stroke);
+                return;
+            case Op::m:
+                if (Numbers(2, v)) AddSegment(kPDEMoveTo, v, 2);
+                return;
+            case Op::l:
+                if (Numbers(2, v)) AddSegment(kPDELineTo, v, 2);
+                return;
+            case Op::c:
+                if (Numbers(6, v)) AddSegment(kPDECurveTo, v, 6);
+                return;
+            case Op::v:
+                if (Numbers(4, v)) AddSegment(kPDECurveToV, v, 4);
+                return;
+            case Op::y:
+                if (Numbers(4, v)) AddSegment(kPDECurveToY, v, 4);
+                return;
+            case Op::h:
+                AddSegment(kPDEClosePath, v, 0);
+                return;
+            case Op::re:
+                if (Numbers(4, v)) AddSegment(kPDERect, v, 4);
+                return;
+            case Op::S:
+                Paint(kPDEStroke, false);
+                return;
+            case Op::s:
+                Paint(kPDEStroke, true);
+                return;
+            case Op::f:
+            case Op::F:
+                Paint(kPDEFill, false);
+                return;
+            case Op::fstar:
+                Paint(kPDEEOFill, false);
+                return;
+            case Op::B:
+                Paint(kPDEFill | kPDEStroke, false);
+                return;
+            case Op::Bstar:
+                Paint(kPDEEOFill | kPDEStroke, false);
+                return;
+            case Op::b:
+                Paint(kPDEFill | kPDEStroke, true);
+                return;
+            case Op::bstar:
+                Paint(kPDEEOFill | kPDEStroke, true);
+                return;
+            case Op::n:
+                m_frame->path.clear();
+                return;
+            case Op::W:
+            case Op::Wstar:
+                return;  // clipping is not modelled; the path is painted (or ended) next
+            case Op::BT:
+                m_frame->tm = m_frame->tlm = Matrix{};
+                m_frame->text = nullptr;
+                return;
+            case Op::ET:
+                m_frame->text = nullptr;
+                return;
+            case Op::Tc:
+                if (Numbers(1, v)) m_gs.text.charSpacing = v[0];
+                return;
+            case Op::Tw:
+                if (Numbers(1, v)) m_gs.text.wordSpacing = v[0];
+                return;
+            case Op::Tz:
+                if (Numbers(1, v)) m_gs.text.hScale = v[0] / 100;
+                return;
+            case Op::TL:
+                if (Numbers(1, v)) m_gs.text.leading = v[0];
+                return;
+            case Op::Tf:
+                if (Numbers(1, v) && m_operands.size() >= 2 &&
+                    m_operands[m_operands.size() - 2].kind == Operand::kName) {
+                    m_gs.text.size = v[0];
+                    m_gs.text.font = FontByName(m_operands[m_operands.size() - 2].str);
+                }
+                return;
+            case Op::Tr:
+                return;
+            case Op::Ts:
+                if (Numbers(1, v)) m_gs.text.rise = v[0];
+                return;
+            case Op::Td:
+                if (Numbers(2, v)) MoveText(v[0], v[1]);
+                return;
+            case Op::TD:
+                if (Numbers(2, v)) {
+                    m_gs.text.leading = -v[1];
+                    MoveText(v[0], v[1]);
+                }
+                return;
+            case Op::Tm:
+                if (Numbers(6, v)) {
+                    m_frame->tm = m_frame->tlm = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+                }
+                return;
+            case Op::Tstar:
+                MoveText(0, -m_gs.text.leading);
+                return;
+            case Op::Tj:
+                if (auto* s = Last(Operand::kString)) ShowString(s->str);
+                return;
+            case Op::quote:
+                if (auto* s = Last(Operand::kString)) {
+                    MoveText(0, -m_gs.text.leading);
+                    ShowString(s->str);
+                }
+                return;
+            case Op::dquote:
+                if (m_operands.size() >= 3 && Last(Operand::kString)) {
+                    const Operand& aw = m_operands[m_operands.size() - 3];
+                    const Operand& ac = m_operands[m_operands.size() - 2];
+                    if (aw.kind == Operand::kNumber && ac.kind == Operand::kNumber) {
+                        m_gs.text.wordSpacing = aw.num;
+                        m_gs.text.charSpacing = ac.num;
+                        MoveText(0, -m_gs.text.leading);
+                        ShowString(m_operands.back().str);
+                    }
+                }
+                return;
+            case Op::TJ:
+                if (auto* arr = Last(Operand::kArray)) ShowArray(*arr);
+                return;
+            case Op::Do:
+                if (auto* name = Last(Operand::kName)) DoXObject(name->str);
+                return;
+            case Op::BMC:
+                if (auto* tag = Last(Operand::kName)) BeginContainer(tag->str, QPDFObjectHandle());
+                return;
+            case Op::BDC:
+                if (m_operands.size() >= 2 &&
+                    m_operands[m_operands.size() - 2].kind == Operand::kName) {
+                    BeginContainer(m_operands[m_operands.size() - 2].str,
+                                   Properties(m_operands.back()));
+                }
+                return;
+            case Op::EMC:
+                EndContainer();
+                return;
+            case Op::sh:
+                if (auto* name = Last(Operand::kName)) {
+                    auto shading = Ref<Element>::Adopt(new OtherObj(kPDEShading));
+                    static_cast<OtherObj*>(shading.get())->name = name->str;
+                    shading->matrix = m_gs.ctm;
+                    Append(std::move(shading));
+                }
+                return;
+            case Op::BI:
+                return;  // handled by the walk
+        }
+    }
+
+    // ---- resources ----------------------------------------------------------------------
+    QPDFObjectHandle Resource(const char* category, const std::string& name) const {
+        try {
+            QPDFObjectHandle res = m_frame->resources;
+            if (!res.isDictionary()) return {};
+            QPDFObjectHandle cat = res.getKey(category);
+            if (!cat.isDictionary()) return {};
+            return cat.getKey(name);
+        } catch (const std::exception&) {
+            return {};  // a damaged resource reads as a missing one
+        }
+    }
+
+    ColorSpaceObj::Family FamilyOf(const std::string& name) const {
+        if (name == "/DeviceRGB" || name == "/RGB") return ColorSpaceObj::kRGB;
+        if (name == "/DeviceCMYK" || name == "/CMYK") return ColorSpaceObj::kCMYK;
+        if (name == "/DeviceGray" || name == "/G" || name == "/Pattern")
+            return ColorSpaceObj::kGray;
+        int n = Components(Resource("/ColorSpace", name), 0);
+        return n == 3 ? ColorSpaceObj::kRGB : n == 4 ? ColorSpaceObj::kCMYK : ColorSpaceObj::kGray;
+    }
+
+    // Colour components of a colour space object (a name or an array); 0 when unknown.
+    int Components(QPDFObjectHandle cs, int depth) const {
+        try {
+            if (depth > 4) return 0;
+            if (cs.isName()) {
+                std::string n = cs.getName();
+                if (n == "/DeviceGray" || n == "/G" || n == "/CalGray" || n == "/Indexed" ||
+                    n == "/I")
+                    return 1;
+                if (n == "/DeviceRGB" || n == "/RGB" || n == "/CalRGB" || n == "/Lab") return 3;
+                if (n == "/DeviceCMYK" || n == "/CMYK") return 4;
+                return Components(Resource("/ColorSpace", n), depth + 1);
+            }
+            if (!cs.isArray() || cs.getArrayNItems() < 1) return 0;
+            QPDFObjectHandle family = cs.getArrayItem(0);
+            if (!family.isName()) return 0;
+            std::string f = family.getName();
+            if (f == "/ICCBased") {
+                QPDFObjectHandle s = cs.getArrayItem(1);
+                if (s.isStream() && s.getDict().getKey("/N").isInteger()) {
+                    long long n = s.getDict().getKey("/N").getIntValue();
+                    return n >= 1 && n <= 4 ? static_cast<int>(n) : 0;
+                }
+                return 0;
+            }
+            if (f == "/Indexed" || f == "/I" || f == "/Separation" || f == "/CalGray") return 1;
+            if (f == "/CalRGB" || f == "/Lab") return 3;
+            if (f == "/DeviceN") {
+                QPDFObjectHandle names = cs.getArrayItem(1);
+                return names.isArray() ? names.getArrayNItems() : 0;
+            }
+            return Components(family, depth + 1);
+        } catch (const std::exception&) {
+            return 0;
+        }
+    }
+
+    void SetDeviceColor(bool fill, ColorSpaceObj::Family family, size_t n) {
+        double v[4];
+        if (!Numbers(n, v)) return;
+        Color& c = fill ? m_gs.fill : m_gs.stroke;
+        c.family = family;
+        c.value = {0, 0, 0, 0};
+        for (size_t i = 0; i < n; ++i) c.value[i] = v[i];
+    }
+
+    void SetColorComponents(Color& c) {
+        // scn may end with a pattern name; the numbers before it are the components.
+        size_t end = m_operands.size();
+        if (end > 0 && m_operands.back().kind == Operand::kName) --end;
+        size_t n = 0;
+        while (n < end && m_operands[end - n - 1].kind == Operand::kNumber) ++n;
+        size_t want = c.family == ColorSpaceObj::kGray  ? 1
+                      : c.family == ColorSpaceObj::kRGB ? 3
+                                                        : 4;
+        if (n < want) return;
+        for (size_t i = 0; i < want; ++i) c.value[i] = m_operands[end - want + i].num;
+    }
+
+    void SetExtGState(const std::string& name) {
+        QPDFObjectHandle dict = Resource("/ExtGState", name);
+        if (!dict.isDictionary()) return;
+        m_gs.extGState = dict;
+        try {
+            QPDFObjectHandle lw = dict.getKey("/LW");
+            if (lw.isNumber()) m_gs.lineWidth = lw.getNumericValue();
+            QPDFObjectHandle font = dict.getKey("/Font");
+            if (font.isArray() && font.getArrayNItems() == 2 && font.getArrayItem(1).isNumber()) {
+                m_gs.text.font = FontByDict(font.getArrayItem(0));
+                m_gs.text.size = font.getArrayItem(1).getNumericValue();
+            }
+        } catch (const std::exception&) {
+        }
+    }
+
+    int FontByName(const std::string& name) { return FontByDict(Resource("/Font", name)); }
+
+    int FontByDict(QPDFObjectHandle dict) {
+        if (!dict.isDictionary()) return -1;
+        QPDFObjGen og = dict.getObjGen();
+        if (og.isIndirect()) {
+            auto it = m_fontIndex.find(og);
+            if (it != m_fontIndex.end()) return it->second;
+        } else {
+            for (size_t i = 0; i < m_directFonts.size(); ++i) {
+                if (m_directFonts[i].first.isSameObjectAs(dict)) return m_directFonts[i].second;
+            }
+        }
+        FontSlot slot;
+        try {
+            slot = m_fonts.Load(dict, m_doc);
+        } catch (const std::exception&) {
+            slot = {};  // an unusable font shows nothing
+        }
+        int index = -1;
+        if (slot.font && slot.loaded) {
+            index = static_cast<int>(m_fontCache.size());
+            m_fontCache.push_back(std::move(slot));
+        }
+        if (og.isIndirect()) {
+            m_fontIndex[og] = index;
+        } else {
+            m_directFonts.emplace_back(dict, index);
+        }
+        return index;
+    }
+
+    Ref<> ExtGStateRef(QPDFObjectHandle dict) {
+        if (!dict.isDictionary()) return {};
+        for (auto& [oh, ref] : m_extGStates) {
+            if (oh.isSameObjectAs(dict)) return ref;
+        }
+        auto ref = Ref<>::Adopt(new ExtGStateObj(dict, m_doc));
+        m_extGStates.emplace_back(dict, ref);
+        return ref;
+    }
+
+    GState CurrentGState() {
+        GState gs;
+        gs.fill = m_gs.fill;
+        gs.stroke = m_gs.stroke;
+        gs.lineWidth = m_gs.lineWidth;
+        gs.extGState = ExtGStateRef(m_gs.extGState);
+        return gs;
+    }
+
+    // ---- elements -------------------------------------------------------------------------
+    ContentObj* Target() const {
+        return m_containers.size() > m_frame->containerBase ? m_containers.back().target : m_root;
+    }
+
+    void Append(Ref<Element> elem) {
+        m_budget.Item();
+        if (elem->type != kPDEText) m_frame->text = nullptr;  // later text starts a new element
+        Target()->elems.push_back(std::move(elem));
+    }
+
+    void AddSegment(ASInt32 type, const double* v, int n) {
+        if (m_frame->path.size() >= limits::kMaxPageItems) throw BudgetExhausted{};
+        PathSegment seg{type, {0, 0, 0, 0, 0, 0}};
+        for (int i = 0; i < n; ++i) seg.v[i] = v[i];
+        m_frame->path.push_back(seg);
+    }
+
+    void Paint(ASInt32 op, bool close) {
+        if (m_frame->path.empty()) return;
+        if (close) AddSegment(kPDEClosePath, nullptr, 0);
+        auto path = Ref<PathObj>::Adopt(new PathObj);
+        path->segments = std::move(m_frame->path);
+        m_frame->path.clear();
+        path->paintOp = op;
+        path->matrix = m_gs.ctm;
+        path->gstate = CurrentGState();
+        for (size_t i = 0; i < path->segments.size(); ++i) m_budget.Item();
+        Append(Ref<Element>::Adopt(path.Detach()));
+    }
+
+    void BeginContainer(const std::string& tag, QPDFObjectHandle properties) {
+        ContentObj* parent = Target();
+        size_t open = m_containers.size() - m_frame->containerBase;
+        if (m_frame->depth + static_cast<int>(open) + 1 > limits::kMaxContentNesting) {
+            m_containers.push_back({parent, false});
+            return;
+        }
+        auto container = Ref<ContainerObj>::Adopt(new ContainerObj);
+        container->tag = tag;
+        container->properties = properties;
+        container->matrix = m_gs.ctm;
+        container->content = Ref<ContentObj>::Adopt(new ContentObj);
+        ContentObj* inner = container->content.get();
+        Append(Ref<Element>::Adopt(container.Detach()));
+        m_frame->text = nullptr;
+        m_containers.push_back({inner, true});
+    }
+
+    void EndContainer() {
+        if (m_containers.size() > m_frame->containerBase) {
+            m_containers.pop_back();
+            m_frame->text = nullptr;
+        }
+    }
+
+    QPDFObjectHandle Properties(const Operand& op) const {
+        if (op.kind == Operand::kName) return Resource("/Properties", op.str);
+        if (op.kind == Operand::kDict) {
+            try {
+                return QPDFObjectHandle::parse(op.str, "marked-content properties");
+            } catch (const std::exception&) {
+                return {};
+            }
+        }
+        return {};
+    }
+
+    // ---- text -----------------------------------------------------------------------------
+    void MoveText(double tx, double ty) {
+        m_frame->tlm = Matrix{1, 0, 0, 1, tx, ty}.Times(m_frame->tlm);
+        m_frame->tm = m_frame->tlm;
+    }
+
+    TextObj* CurrentText() {
+        if (!m_frame->text) {
+            auto text = Ref<Element>::Adopt(new TextObj);
+            TextObj* raw = static_cast<TextObj*>(text.get());
+            Append(std::move(text));
+            m_frame->text = raw;
+        }
+        return m_frame->text;
+    }
+
+    // Advances the text matrix by (tx, ty) in text space.
+    void Advance(double tx, double ty) {
+        Matrix& tm = m_frame->tm;
+        tm.e += tx * tm.a + ty * tm.c;
+        tm.f += tx * tm.b + ty * tm.d;
+    }
+
+    void ShowString(const std::string& s) {
+        const TextState& ts = m_gs.text;
+        if (ts.font < 0) return;  // no usable font: nothing is recorded, the walk goes on
+        const FontSlot& slot = m_fontCache[static_cast<size_t>(ts.font)];
+        const LoadedFont& font = *slot.loaded;
+        TextObj* text = CurrentText();
+        uint32_t fontIndex = text->FontIndex(slot.font.get(), slot.loaded);
+        uint32_t gsIndex = text->GStateIndex(CurrentGState());
+        if (text->bytes.size() + s.size() > UINT32_MAX / 2) throw BudgetExhausted{};
+
+        TextRun run;
+        run.firstChar = static_cast<uint32_t>(text->chars.size());
+        run.font = fontIndex;
+        run.gstate = gsIndex;
+        run.byteOffset = static_cast<uint32_t>(text->bytes.size());
+        const bool vertical = font.IsVertical();
+        const bool wordSpacing = font.UsesWordSpacing();
+        const Matrix size{ts.size * ts.hScale, 0, 0, ts.size, 0, ts.rise};
+        const auto* data = reinterpret_cast<const unsigned char*>(s.data());
+        size_t pos = 0;
+        while (pos < s.size()) {
+            m_budget.Item();
+            size_t len = static_cast<size_t>(font.CodeLength(data + pos, s.size() - pos));
+            if (len < 1 || len > s.size() - pos) len = 1;
+            uint32_t code = 0;
+            for (size_t i = 0; i < len && i < 4; ++i) code = (code << 8) | data[pos + i];
+            double w0 = font.Advance(code) / 1000.0;
+            if (!std::isfinite(w0)) w0 = 0;
+            TextChar ch;
+            ch.trm = size.Times(m_frame->tm.Times(m_gs.ctm));
+            ch.advance = static_cast<float>(w0);
+            ch.byteOffset = static_cast<uint32_t>(text->bytes.size());
+            ch.byteCount = static_cast<uint32_t>(len);
+            ch.font = fontIndex;
+            ch.gstate = gsIndex;
+            if (run.charCount == 0) run.trm = ch.trm;
+            text->chars.push_back(ch);
+            text->bytes.append(s, pos, len);
+            ++run.charCount;
+            double spacing = ts.charSpacing;
+            if (len == 1 && data[pos] == 32 && wordSpacing) spacing += ts.wordSpacing;
+            if (vertical) {
+                Advance(0, -ts.size + spacing);
+            } else {
+                Advance((w0 * ts.size + spacing) * ts.hScale, 0);
+            }
+            pos += len;
+        }
+        run.byteCount = static_cast<uint32_t>(text->bytes.size()) - run.byteOffset;
+        if (run.charCount > 0) text->runs.push_back(run);
+    }
+
+    void ShowArray(const Operand& arr) {
+        // The items may be reused by nothing else while the array is shown.
+        for (size_t i = 0; i < arr.count; ++i) {
+            const Operand& item = m_arrayItems[arr.first + i];
+            if (item.kind == Operand::kString) {
+                ShowString(item.str);
+            } else if (item.kind == Operand::kNumber) {
+                if (m_gs.text.font < 0) continue;
+                double shift = -item.num / 1000.0 * m_gs.text.size;
+                if (m_fontCache[static_cast<size_t>(m_gs.text.font)].loaded->IsVertical()) {
+                    Advance(0, shift);
+                } else {
+                    Advance(shift * m_gs.text.hScale, 0);
+                }
+            }
+        }
+    }
+
+    // ---- XObjects ---------------------------------------------------------------------------
+    void DoXObject(const std::string& name) {
+        QPDFObjectHandle xobj = Resource("/XObject", name);
+        if (!xobj.isStream()) return;
+        std::string subtype;
+        try {
+            QPDFObjectHandle st = xobj.getDict().getKey("/Subtype");
+            if (st.isName()) subtype = st.getName();
+        } catch (const std::exception&) {
+            return;
+        }
+        if (subtype == "/Image") {
+            auto image = Ref<ImageObj>::Adopt(new ImageObj);
+            image->xobject = xobj;
+            image->doc = m_doc;
+            image->matrix = m_gs.ctm;
+            image->gstate = CurrentGState();
+            Append(Ref<Element>::Adopt(image.Detach()));
+        } else if (subtype == "/Form") {
+            DoForm(xobj);
+        }
+    }
+
+    void DoForm(QPDFObjectHandle xobj) {
+        auto form = Ref<FormObj>::Adopt(new FormObj);
+        form->xobject = xobj;
+        form->doc = m_doc;
+        form->matrix = m_gs.ctm;
+        form->gstate = CurrentGState();
+        form->contentRead = true;
+        FormObj* raw = form.get();
+        Append(Ref<Element>::Adopt(form.Detach()));
+
+        int depth =
+            m_frame->depth + static_cast<int>(m_containers.size() - m_frame->containerBase) + 1;
+        if (depth > limits::kMaxContentNesting) return;  // not read: the form has no content
+        QPDFObjGen og = xobj.getObjGen();
+        for (const QPDFObjGen& onPath : m_formPath) {
+            if (onPath == og) {
+                // Already being drawn further up: its content is not entered again.
+                raw->content = Ref<ContentObj>::Adopt(new ContentObj);
+                return;
+            }
+        }
+        const std::string* data = FormData(xobj);
+        if (!data) return;  // undecodable: the form has no content
+        QPDFObjectHandle resources;
+        Matrix formMatrix;
+        try {
+            resources = xobj.getDict().getKey("/Resources");
+            formMatrix = MatrixOf(xobj.getDict().getKey("/Matrix"));
+        } catch (const std::exception&) {
+        }
+        if (!resources.isDictionary()) resources = m_frame->resources;
+
+        raw->content = Ref<ContentObj>::Adopt(new ContentObj);
+        GraphicsState savedGs = m_gs;
+        std::vector<Operand> savedOperands;
+        savedOperands.swap(m_operands);
+        std::vector<Operand> savedItems;
+        savedItems.swap(m_arrayItems);
+        m_gs.ctm = formMatrix.Times(m_gs.ctm);
+        m_formPath.push_back(og);
+        try {
+            RunFrame(*data, resources, raw->content.get(), depth);
+        } catch (...) {
+            m_formPath.pop_back();
+            throw;
+        }
+        m_formPath.pop_back();
+        m_gs = std::move(savedGs);
+        m_operands.swap(savedOperands);
+        m_arrayItems.swap(savedItems);
+    }
+
+    // Decoded data of a form, decoded once per page however often the form is drawn.
+    const std::string* FormData(QPDFObjectHandle xobj) {
+        QPDFObjGen og = xobj.getObjGen();
+        auto it = m_formData.find(og);
+        if (it != m_formData.end()) return it->second.get();
+        auto data = std::make_unique<std::string>();
+        bool ok = false;
+        try {
+            ok = Decode(xobj, *data);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        if (!ok) data.reset();
+        const std::string* result = data.get();
+        m_formData.emplace(og, std::move(data));
+        return result;
+    }
+
+    // ---- inline images ----------------------------------------------------------------------
+    struct InlineInfo {
+        long long width = -1, height = -1, bpc = -1;
+        int components = 0;
+        bool mask = false;
+        bool filtered = false;
+        std::string firstFilter;
+        long long length = -1;
+    };
+
+    // Reads an inline image from BI to EI; false when its end is never found (the rest of
+    // the stream is its data).
+    bool InlineImage(QPDFTokenizer& tokenizer, const std::shared_ptr<InputSource>& input,
+                     size_t start) {
+        const std::string& data = *m_frame->data;
+        InlineInfo info;
+        std::string key;
+        bool sawID = false;
+        while (!sawID) {
+            QPDFTokenizer::Token token = tokenizer.readToken(input, "inline image", true);
+            switch (token.getType()) {
+                case QPDFTokenizer::tt_eof:
+                    return false;
+                case QPDFTokenizer::tt_word:
+                    if (token.getValue() == "ID") {
+                        sawID = true;
+                    } else if (token.getValue() == "EI") {
+                        return true;  // no data at all
+                    }
+                    break;
+                case QPDFTokenizer::tt_name:
+                    if (key.empty()) {
+                        key = token.getValue();
+                    } else {
+                        InlineValueName(info, key, token.getValue());
+                        key.clear();
+                    }
+                    break;
+                case QPDFTokenizer::tt_integer:
+                case QPDFTokenizer::tt_real: {
+                    double num = 0;
+                    if (!key.empty() && ParseNumber(token.getValue(), num)) {
+                        long long n = num >= 0 && num < 1e12 ? static_cast<long long>(num) : -1;
+                        if (key == "/W" || key == "/Width") info.width = n;
+                        if (key == "/H" || key == "/Height") info.height = n;
+                        if (key == "/BPC" || key == "/BitsPerComponent") info.bpc = n;
+                        if (key == "/L" || key == "/Length") info.length = n;
+                    }
+                    key.clear();
+                    break;
+                }
+                case QPDFTokenizer::tt_bool:
+                    if (key == "/IM" || key == "/ImageMask") info.mask = token.getValue() == "true";
+                    key.clear();
+                    break;
+                case QPDFTokenizer::tt_array_open: {
+                    std::vector<std::string> names;
+                    int depth = 1;
+                    while (depth > 0) {
+                        QPDFTokenizer::Token t = tokenizer.readToken(input, "inline image", true);
+                        auto type = t.getType();
+                        if (type == QPDFTokenizer::tt_eof) return false;
+                        if (type == QPDFTokenizer::tt_array_open ||
+                            type == QPDFTokenizer::tt_dict_open)
+                            ++depth;
+                        if (type == QPDFTokenizer::tt_array_close ||
+                            type == QPDFTokenizer::tt_dict_close)
+                            --depth;
+                        if (type == QPDFTokenizer::tt_word) break;  // never closed
+                        if (type == QPDFTokenizer::tt_name && depth == 1)
+                            names.push_back(t.getValue());
+                    }
+                    if (key == "/F" || key == "/Filter") {
+                        info.filtered = !names.empty();
+                        if (!names.empty()) info.firstFilter = names[0];
+                    } else if ((key == "/CS" || key == "/ColorSpace") && !names.empty()) {
+                        if (names[0] == "/I" || names[0] == "/Indexed")
+                            info.components = 1;
+                        else if (names[0] == "/ICCBased")
+                            info.components = 0;
+                        else
+                            info.components = Components(QPDFObjectHandle::newName(names[0]), 0);
+                    }
+                    key.clear();
+                    break;
+                }
+                case QPDFTokenizer::tt_dict_open:
+                    SkipDict(tokenizer, input);
+                    key.clear();
+                    break;
+                default:
+                    key.clear();
+                    break;
+            }
+        }
+        size_t pos = static_cast<size_t>(input->tell());
+        if (pos < data.size() && IsWhite(static_cast<unsigned char>(data[pos]))) ++pos;
+        size_t end = InlineDataEnd(info, pos);
+        auto image = Ref<ImageObj>::Adopt(new ImageObj);
+        image->matrix = m_gs.ctm;
+        image->gstate = CurrentGState();
+        if (end == std::string::npos) {
+            image->inlineData = data.substr(start);
+            Append(Ref<Element>::Adopt(image.Detach()));
+            return false;
+        }
+        // end is the offset just after "EI".
+        image->inlineData = data.substr(start, end - start);
+        Append(Ref<Element>::Adopt(image.Detach()));
+        input->seek(static_cast<qpdf_offset_t>(end), SEEK_SET);
+        return true;
+    }
+
+    void InlineValueName(InlineInfo& info, const std::string& key, const std::string& value) {
+        if (key == "/F" || key == "/Filter") {
+            info.filtered = true;
+            info.firstFilter = value;
+        } else if (key == "/CS" || key == "/ColorSpace") {
+            info.components = Components(QPDFObjectHandle::newName(value), 0);
+        }
+    }
+
+    // Whether "EI" stands at pos as an operator: after white space (or where the data was
+    // computed to end) and before white space, a delimiter or the end.
+    bool EIAt(size_t pos) const {
+        const std::string& d = *m_frame->data;
+        if (pos + 2 > d.size() || d[pos] != 'E' || d[pos + 1] != 'I') return false;
+        return pos + 2 == d.size() || IsDelimiter(static_cast<unsigned char>(d[pos + 2]));
+    }
+
+    // What follows an EI candidate looks like content: no binary bytes in the next stretch.
+    bool TextFollows(size_t pos) const {
+        const std::string& d = *m_frame->data;
+        size_t end = std::min(d.size(), pos + 64);
+        for (size_t i = pos; i < end; ++i) {
+            auto c = static_cast<unsigned char>(d[i]);
+            if (c > 0x7E || (c < 0x20 && !IsWhite(c))) return false;
+        }
+        return true;
+    }
+
+    // The offset just after the EI that ends an image whose data starts at pos; npos when
+    // there is none.
+    size_t InlineDataEnd(const InlineInfo& info, size_t pos) const {
+        const std::string& d = *m_frame->data;
+        auto endAfter = [&](size_t dataEnd) -> size_t {
+            size_t p = dataEnd;
+            while (p < d.size() && p < dataEnd + 8 && IsWhite(static_cast<unsigned char>(d[p])))
+                ++p;
+            return EIAt(p) ? p + 2 : std::string::npos;
+        };
+        // The length the dictionary gives (PDF 2.0), or the one the image's size implies.
+        if (info.length >= 0 && static_cast<unsigned long long>(info.length) <= d.size() - pos) {
+            size_t e = endAfter(pos + static_cast<size_t>(info.length));
+            if (e != std::string::npos) return e;
+        }
+        if (!info.filtered && info.width > 0 && info.height > 0) {
+            int comps = info.mask ? 1 : info.components;
+            long long bpc = info.mask ? 1 : info.bpc;
+            if (comps > 0 && bpc > 0 && bpc <= 16) {
+                unsigned long long rowBits = static_cast<unsigned long long>(info.width) *
+                                             static_cast<unsigned long long>(comps) *
+                                             static_cast<unsigned long long>(bpc);
+                unsigned long long row = (rowBits + 7) / 8;
+                if (row > 0 &&
+                    static_cast<unsigned long long>(info.height) <= (d.size() - pos) / row) {
+                    size_t e = endAfter(pos + static_cast<size_t>(row * info.height));
+                    if (e != std::string::npos) return e;
+                }
+            }
+        }
+        // ASCII filters end their data with a marker of their own.
+        if (info.firstFilter == "/AHx" || info.firstFilter == "/ASCIIHexDecode") {
+            size_t gt = d.find('>', pos);
+            if (gt != std::string::npos) {
+                size_t e = endAfter(gt + 1);
+                if (e != std::string::npos) return e;
+            }
+        } else if (info.firstFilter == "/A85" || info.firstFilter == "/ASCII85Decode") {
+            size_t mark = d.find("~>", pos);
+            if (mark != std::string::npos) {
+                size_t e = endAfter(mark + 2);
+                if (e != std::string::npos) return e;
+            }
+        }
+        // Otherwise the first EI between white space that is followed by content.
+        for (size_t p = pos; p + 2 <= d.size(); ++p) {
+            p = d.find("EI", p);
+            if (p == std::string::npos) break;
+            bool before = p > pos && IsWhite(static_cast<unsigned char>(d[p - 1]));
+            bool after = p + 2 == d.size() || IsWhite(static_cast<unsigned char>(d[p + 2]));
+            if (before && after && TextFollows(p + 2)) return p + 2;
+        }
+        return std::string::npos;
+    }
+
+    detail::CosDocImpl* m_doc;
+    FontProvider& m_fonts;
+    Budget m_budget;
+    GraphicsState m_gs;
+    std::vector<GraphicsState> m_gsStack;
+    std::vector<ContainerEntry> m_containers;
+    Frame* m_frame = nullptr;
+    ContentObj* m_root = nullptr;
+    std::vector<Operand> m_operands;
+    std::vector<Operand> m_arrayItems;
+    std::vector<FontSlot> m_fontCache;
+    std::map<QPDFObjGen, int> m_fontIndex;
+    std::vector<std::pair<QPDFObjectHandle, int>> m_directFonts;
+    std::vector<std::pair<QPDFObjectHandle, Ref<>>> m_extGStates;
+    std::vector<QPDFObjGen> m_formPath;
+    std::map<QPDFObjGen, std::unique_ptr<std::string>> m_formData;
+};
+
+}  // namespace
+
+FontProvider& HostFonts() {
+    static HostFontProvider provider;
+    return provider;
+}
+
+ReadResult ReadContentData(const std::string& data, QPDFObjectHandle resources, const Matrix& ctm,
+                           detail::CosDocImpl* doc, FontProvider& fonts) {
+    Interpreter interpreter(doc, fonts);
+    return interpreter.Run(data, resources, ctm);
+}
+
+ReadResult ReadStreamContent(QPDFObjectHandle stream, QPDFObjectHandle resources, const Matrix& ctm,
+                             detail::CosDocImpl* doc, FontProvider& fonts, bool useStreamMatrix) {
+    std::string data;
+    if (!Decode(stream, data)) {
+        ReadResult result;
+        result.content = Ref<ContentObj>::Adopt(new ContentObj);
+        result.status = ReadStatus::kUnreadable;
+        return result;
+    }
+    QPDFObjectHandle dict = stream.getDict();
+    if (!resources.isDictionary()) resources = dict.getKey("/Resources");
+    Matrix m = ctm;
+    if (useStreamMatrix) m = MatrixOf(dict.getKey("/Matrix")).Times(ctm);
+    return ReadContentData(data, resources, m, doc, fonts);
+}
+
+ReadResult ReadPageContent(QPDFObjectHandle page, detail::CosDocImpl* doc, FontProvider& fonts) {
+    QPDFPageObjectHelper helper(page);
+    QPDFObjectHandle resources = helper.getAttribute("/Resources", false);
+    QPDFObjectHandle contents = page.getKey("/Contents");
+    std::vector<QPDFObjectHandle> streams;
+    if (contents.isArray()) {
+        streams = contents.getArrayAsVector();
+    } else if (!contents.isNull()) {
+        streams.push_back(contents);
+    }
+    std::string data;
+    ReadResult unreadable;
+    unreadable.content = Ref<ContentObj>::Adopt(new ContentObj);
+    unreadable.status = ReadStatus::kUnreadable;
+    for (size_t i = 0; i < streams.size(); ++i) {
+        if (streams[i].isNull()) continue;
+        std::string part;
+        if (!Decode(streams[i], part)) return unreadable;
+        if (!data.empty()) data += '\n';
+        data += part;
+        if (data.size() >= limits::kMaxDecodedStreamBytes) return unreadable;
+    }
+    return ReadContentData(data, resources, Matrix{}, doc, fonts);
+}
+
+}  // namespace host::pde

@@ -1,0 +1,47 @@
+// The content interpreter: turns content streams with their resources into page-content
+// elements. One walker for every consumer: the page scan, annotation appearances, forms made
+// by a plug-in, and the re-read of a page the writer produced.
+#pragma once
+
+#include "pde/pde_model.h"
+
+namespace host::pde {
+
+// Where the interpreter gets the fonts of font resources from. The host's own provider asks
+// the font area; tests may give their own.
+class FontProvider {
+public:
+    virtual ~FontProvider() = default;
+    // The PDEFont (a reference of the caller's) and the loaded font of a font dictionary; an
+    // empty slot when the dictionary is not a usable font.
+    virtual FontSlot Load(QPDFObjectHandle fontDict, detail::CosDocImpl* doc) = 0;
+};
+FontProvider& HostFonts();
+
+enum class ReadStatus {
+    kOk,
+    kUnreadable,  // a content stream could not be decoded
+    kTooLarge,    // the work budget of the page ran out; the content stops there
+};
+
+struct ReadResult {
+    Ref<ContentObj> content;  // what was read (also when the status is not kOk)
+    ReadStatus status = ReadStatus::kOk;
+};
+
+// A page's content: its /Contents (one stream or several, joined by a newline) with the page's
+// (inherited) resources.
+ReadResult ReadPageContent(QPDFObjectHandle page, detail::CosDocImpl* doc,
+                           FontProvider& fonts = HostFonts());
+
+// One content stream (a form, an appearance) with the resources given, the stream's own when
+// resources is null. The stream's /Matrix is applied to ctm first when useStreamMatrix is set.
+ReadResult ReadStreamContent(QPDFObjectHandle stream, QPDFObjectHandle resources, const Matrix& ctm,
+                             detail::CosDocImpl* doc, FontProvider& fonts = HostFonts(),
+                             bool useStreamMatrix = true);
+
+// Content stream data already decoded (tests, and the joined page streams).
+ReadResult ReadContentData(const std::string& data, QPDFObjectHandle resources, const Matrix& ctm,
+                           detail::CosDocImpl* doc, FontProvider& fonts = HostFonts());
+
+}  // namespace host::pde
