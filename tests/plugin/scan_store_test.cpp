@@ -1,0 +1,213 @@
+// The glyph usage store: orientations, sizes, counts, the orientation combination, font
+// identity and the inaccessible-pages notice.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ContentEnumerator.h"
+#include "PIMain.h"
+#include "Service.h"
+#include "fixtures/pdf_builder.h"
+#include "fixtures/plugin_host.h"
+
+namespace {
+
+constexpr ASFixed kOne = 65536;
+
+ASFixedMatrix M(double a, double b, double c, double d) {
+    ASFixedMatrix m;
+    m.a = static_cast<ASFixed>(a * kOne);
+    m.b = static_cast<ASFixed>(b * kOne);
+    m.c = static_cast<ASFixed>(c * kOne);
+    m.d = static_cast<ASFixed>(d * kOne);
+    return m;
+}
+
+TextOrientation OrientationOf(std::vector<ASFixedMatrix> matrices) {
+    CPresentGlyphs record{CosObj()};
+    for (auto& m : matrices) record.CollectOrientation(&m);
+    return record.GetTextOrientation();
+}
+
+TEST(GlyphUsageStore, OrientationOfOneMatrixFollowsTheSignsOfItsEntries) {
+    struct Case {
+        ASFixedMatrix m;
+        TextOrientation expected;
+    } cases[] = {
+        {M(1, 0, 0, 1), TextOrientation0},
+        {M(12, 0, 0, -12), TextOrientation180},
+        {M(0, 1, 1, 0), TextOrientation90},
+        {M(0, 1, -1, 0), TextOrientation270},  // a rotation by 90 degrees in PDF terms
+        {M(-1, 0, 0, -1), TextOrientation0},   // a < 0 matches no rule
+        {M(0, -1, 1, 0), TextOrientation0},    // b < 0 matches no rule
+        {M(6, 6, -6, 6), TextOrientation0},    // skewed
+        {M(-1, 0, 0, 1), TextOrientation0},
+        {M(0, 0, 0, 0), TextOrientation0},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(OrientationOf({c.m}), c.expected)
+            << c.m.a << " " << c.m.b << " " << c.m.c << " " << c.m.d;
+    EXPECT_EQ(OrientationOf({}), TextOrientationUndefined);
+}
+
+TEST(GlyphUsageStore, OrientationBecomesMixedAtTheFirstDisagreementAndStays) {
+    EXPECT_EQ(OrientationOf({M(1, 0, 0, 1), M(2, 0, 0, 2)}), TextOrientation0);
+    EXPECT_EQ(OrientationOf({M(1, 0, 0, 1), M(1, 0, 0, -1)}), TextOrientationMixed);
+    EXPECT_EQ(OrientationOf({M(1, 0, 0, 1), M(1, 0, 0, -1), M(1, 0, 0, 1), M(1, 0, 0, 1)}),
+              TextOrientationMixed);
+    EXPECT_EQ(OrientationOf({M(0, 1, -1, 0), M(0, 3, -3, 0)}), TextOrientation270);
+}
+
+TEST(GlyphUsageStore, SizesAndCounts) {
+    CPresentGlyphs record{CosObj()};
+    EXPECT_EQ(record.GetMaxFontSize(), -1.0f);
+    EXPECT_EQ(record.GetMinFontSize(), -1.0f);
+    record.CollectFontSize(12);
+    EXPECT_EQ(record.GetMaxFontSize(), 12.0f);
+    EXPECT_EQ(record.GetMinFontSize(), 12.0f);
+    record.CollectFontSize(20);
+    record.CollectFontSize(0);  // auto-sized form fields count like any size
+    EXPECT_EQ(record.GetMaxFontSize(), 20.0f);
+    EXPECT_EQ(record.GetMinFontSize(), 0.0f);
+
+    for (int i = 0; i < 3; ++i) record.AddIndex(65);
+    record.AddIndex(0x4142);
+    EXPECT_TRUE(record.HasIndex(65));
+    EXPECT_FALSE(record.HasIndex(66));
+    EXPECT_EQ(record.GetIndexCount(65), 3);
+    EXPECT_EQ(record.GetIndexMap().size(), 2u);
+}
+
+TEST(GlyphUsageStore, CombiningOrientations) {
+    const TextOrientation U = TextOrientationUndefined, X = TextOrientationMixed,
+                          O0 = TextOrientation0, O90 = TextOrientation90, O180 = TextOrientation180,
+                          O270 = TextOrientation270;
+    struct Case {
+        TextOrientation a, b, expected;
+    } cases[] = {
+        {O0, O0, O0},    {O0, O180, O180}, {O180, O0, O180}, {O180, O180, O0}, {X, O90, O90},
+        {X, O180, O180}, {X, U, U},        {O270, X, O270},  {O0, X, O0},      {U, X, U},
+        {X, X, O0},      {O90, O0, O0},    {O0, O90, O0},    {O90, O90, O0},   {O270, O270, O0},
+        {O90, O270, O0}, {U, O0, O0},      {O180, U, O0},    {U, U, O0},       {O180, O90, O0},
+    };
+    for (auto& c : cases) EXPECT_EQ(c.a ^ c.b, c.expected) << c.a << " ^ " << c.b;
+}
+
+TEST(GlyphUsageStore, EffectiveFontSizeOfAMatrix) {
+    CContentEnumerator enumerator;
+    struct Case {
+        ASFixedMatrix m;
+        float expected;
+    } cases[] = {
+        {M(12, 0, 0, 12), 12}, {M(12, 0, 0, -12), 12}, {M(0, 12, -12, 0), 12},
+        {M(6, 6, -6, 6), 6},   {M(24, 0, 0, 12), 24},  // 200 percent horizontal scaling
+        {M(0, 0, 0, 0), 0},    {M(-3, 0, 0, 10), 10},
+    };
+    for (auto& c : cases) EXPECT_FLOAT_EQ(enumerator.GetTextFontSize(&c.m), c.expected);
+}
+
+class StoreWithHost : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_host.ImportTables()); }
+    fixtures::PluginHost m_host;
+};
+
+TEST_F(StoreWithHost, InaccessiblePagesNoticeTexts) {
+    const std::string whole = Service.GetStringByID(48);
+    const std::string following = Service.GetStringByID(49);
+    ASSERT_EQ(whole, " in the whole document");
+    ASSERT_EQ(following, " on the following pages:");
+
+    std::vector<int> twenty, twentyThree, fortyOne;
+    std::string oneToTwenty, twentyOneToFourty;
+    for (int i = 0; i < 41; ++i) {
+        if (i < 20) twenty.push_back(i);
+        if (i < 23) twentyThree.push_back(i);
+        fortyOne.push_back(i);
+        std::string& group = i < 20 ? oneToTwenty : twentyOneToFourty;
+        if (i < 40) group += (group.empty() ? "" : ", ") + std::to_string(i + 1);
+    }
+    using Lines = std::vector<std::pair<int, std::string>>;
+    struct Case {
+        std::vector<int> pages;
+        int pageCount;
+        Lines expected;
+    } cases[] = {
+        {{2}, 5, {{0, following}, {0, "3"}}},
+        {{0, 1, 2}, 3, {{0, whole}}},
+        {{0, 4, 9}, 12, {{0, following}, {0, "1, 5, 10"}}},
+        {twenty, 30, {{0, following}, {1, oneToTwenty}}},
+        // A short group after full lines gets a line of its own.
+        {twentyThree, 30, {{0, following}, {1, oneToTwenty}, {2, "21, 22, 23"}}},
+        {fortyOne, 50, {{0, following}, {1, oneToTwenty}, {2, twentyOneToFourty}, {3, "41"}}},
+    };
+    for (auto& c : cases) {
+        Lines got;
+        for (auto& t : BuildUnaccessiblePagesNotice(c.pages, c.pageCount).texts)
+            got.emplace_back(t.lineOffset, t.text);
+        EXPECT_EQ(got, c.expected) << c.pages.size() << " of " << c.pageCount;
+    }
+}
+
+TEST_F(StoreWithHost, FontsAreIdentifiedByTheirDictionary) {
+    auto pdf = fixtures::NewDocument();
+    auto fonts = QPDFObjectHandle::newDictionary();
+    fonts.replaceKey("/F1", fixtures::StandardFont(*pdf, "Helvetica"));
+    fonts.replaceKey("/F2", fixtures::StandardFont(*pdf, "Courier"));
+    auto resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/Font", fonts);
+    fixtures::AddPage(*pdf, "", resources);
+    auto dir = fixtures::TempDir("scan-store");
+    auto path = fixtures::Write(*pdf, dir + "/fonts.pdf");
+
+    AVDoc view = m_host.Host().OpenActiveDocument(path, "", 0);
+    PDDoc doc = gAcroViewHFT->AVDocGetPDDoc(view);
+    PDPage page = gPDModelHFT->PDDocAcquirePage(doc, 0);
+    CosObj fontDict = gCosHFT->CosDictGet(
+        gCosHFT->CosDictGet(gCosHFT->CosDictGet(gPDModelHFT->PDPageGetCosObj(page), "Resources"),
+                            "Font"),
+        "F1");
+    CosObj otherDict = gCosHFT->CosDictGet(
+        gCosHFT->CosDictGet(gCosHFT->CosDictGet(gPDModelHFT->PDPageGetCosObj(page), "Resources"),
+                            "Font"),
+        "F2");
+    PDEFont first = gPDFEditWriteHFT->PDEFontCreateFromCosObj(&fontDict);
+    PDEFont again = gPDFEditWriteHFT->PDEFontCreateFromCosObj(&fontDict);
+    PDEFont other = gPDFEditWriteHFT->PDEFontCreateFromCosObj(&otherDict);
+    ASSERT_TRUE(first && again && other);
+    {
+        CFontPresentGlyphs store(&doc);
+        ASFixedMatrix upright = M(10, 0, 0, 10);
+        // Size and orientation of a font without a record are dropped.
+        store.CollectFontSize(&other, 30);
+        store.CollectOrientation(&other, &upright);
+        EXPECT_FALSE(store.FontHasIndex(&other, 65));
+        EXPECT_EQ(store.FindFontGlyphStorage(otherDict), nullptr);
+
+        store.AddIndexToFont(&first, 65);
+        store.AddIndexToFont(&other, 66);
+        store.AddIndexToFont(&again, 67);  // another handle of the same dictionary
+        store.CollectFontSize(&again, 10);
+        store.AddIndexToFont(&first, 65);
+        ASSERT_EQ(store.GetRecords().size(), 2u);
+        CPresentGlyphs* record = store.FindFontGlyphStorage(fontDict);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record, store.GetRecords()[0]);
+        EXPECT_EQ(record, store.FindFontGlyphStorage(&again));
+        EXPECT_EQ(record->GetIndexCount(65), 2);
+        EXPECT_TRUE(store.FontHasIndex(&again, 67));
+        EXPECT_FALSE(store.FontHasIndex(&first, 66));
+        EXPECT_EQ(record->GetMaxFontSize(), 10.0f);
+        EXPECT_EQ(store.GetRecords()[1]->GetMaxFontSize(), -1.0f);
+        EXPECT_EQ(store.FindFontGlyphStorage(otherDict), store.GetRecords()[1]);
+        EXPECT_EQ(store.CanAccessContent(), 0);
+    }
+    gPDFEditWriteHFT->PDERelease(first);
+    gPDFEditWriteHFT->PDERelease(again);
+    gPDFEditWriteHFT->PDERelease(other);
+    gPDModelHFT->PDPageRelease(page);
+    m_host.Host().CloseActiveDocument();
+}
+
+}  // namespace
