@@ -1,0 +1,194 @@
+// Opening, creating, closing and saving documents.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <set>
+
+#include "cos/cos_internal.h"
+#include "font/font_api.h"
+#include "pd/pd_internal.h"
+#include "text/text_internal.h"
+
+namespace host {
+
+namespace {
+
+// Files of the documents open for reading, so that no save replaces one of them.
+struct OpenInput {
+    dev_t dev;
+    ino_t ino;
+    auto operator<=>(const OpenInput&) const = default;
+};
+std::multiset<OpenInput>& OpenInputs() {
+    static std::multiset<OpenInput> inputs;
+    return inputs;
+}
+
+bool FileIdentity(const std::string& path, OpenInput& id) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    id = {st.st_dev, st.st_ino};
+    return true;
+}
+
+// The header must sit in the first 1024 bytes; qpdf's recovery would otherwise "repair"
+// any file at all into an empty document.
+bool HasPdfHeader(int fd) {
+    char buf[1024];
+    size_t got = 0;
+    while (got < sizeof(buf)) {
+        const ssize_t n = ::read(fd, buf + got, sizeof(buf) - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    return std::string_view(buf, got).find("%PDF-") != std::string_view::npos;
+}
+
+std::shared_ptr<QPDF> NewQpdf() {
+    auto qpdf = std::make_shared<QPDF>();
+    qpdf->setSuppressWarnings(true);
+    qpdf->setAttemptRecovery(true);
+    return qpdf;
+}
+
+detail::PDDocImpl* NewDocImpl(std::shared_ptr<QPDF> qpdf) {
+    auto* doc = new detail::PDDocImpl;
+    doc->cos.qpdf = std::move(qpdf);
+    doc->cos.pdDoc = doc;
+    return doc;
+}
+
+}  // namespace
+
+PDDoc OpenPDDoc(const std::string& path, const char* password) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Error(errFileOpen, path + ": " + std::strerror(errno));
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const bool header = regular && HasPdfHeader(fd);
+    ::close(fd);
+    if (!regular) throw Error(errFileOpen, path + ": not a regular file");
+    if (!header) throw Error(errNotPDF, path);
+
+    auto qpdf = NewQpdf();
+    try {
+        qpdf->processFile(path.c_str(), password ? password : "");
+        // Reading the catalog and the page tree now turns a document that is broken beyond
+        // qpdf's repair into an error here rather than in the middle of a run.
+        QPDFObjectHandle root = qpdf->getRoot();
+        if (!root.isDictionary()) throw Error(errDamagedPDF, path + ": no document catalog");
+        qpdf->getAllPages();
+    } catch (const QPDFExc& e) {
+        cos::DrainWarnings(*qpdf);
+        switch (e.getErrorCode()) {
+            case qpdf_e_password:
+                throw Error(errNeedPassword, path);
+            case qpdf_e_system:
+                throw Error(errFileOpen, path + ": " + e.getMessageDetail());
+            default:
+                throw Error(errDamagedPDF, path + ": " + e.getMessageDetail());
+        }
+    } catch (const Error&) {
+        cos::DrainWarnings(*qpdf);
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw Error(errOutOfMemory, path);
+    } catch (const std::exception& e) {
+        cos::DrainWarnings(*qpdf);
+        throw Error(errDamagedPDF, path + ": " + e.what());
+    }
+    cos::DrainWarnings(*qpdf);
+    auto* doc = NewDocImpl(std::move(qpdf));
+    doc->path = path;
+    OpenInput id{};
+    if (FileIdentity(path, id)) OpenInputs().insert(id);
+    return doc;
+}
+
+PDDoc NewPDDoc() {
+    auto qpdf = NewQpdf();
+    Translate(errGeneral, [&] { qpdf->emptyPDF(); });
+    auto* doc = NewDocImpl(std::move(qpdf));
+    doc->isNew = true;
+    return doc;
+}
+
+void ClosePDDoc(PDDoc doc) {
+    if (!doc) return;
+    if (--doc->refs > 0) return;
+    if (!doc->path.empty()) {
+        OpenInput id{};
+        if (FileIdentity(doc->path, id)) {
+            auto it = OpenInputs().find(id);
+            if (it != OpenInputs().end()) OpenInputs().erase(it);
+        }
+    }
+    // Area states hold object handles of the document: drop them before its store.
+    ForgetFonts(&doc->cos);
+    doc->areas.clear();
+    text::FreeFile(doc->file);
+    doc->file = nullptr;
+    if (doc->cos.qpdf) cos::DrainWarnings(*doc->cos.qpdf);
+    delete doc;
+}
+
+void SavePDDoc(PDDoc doc, const std::string& path) {
+    if (!doc || !doc->cos.qpdf) throw Error(errBadParameter, "no document");
+    if (path.empty()) throw Error(errFileWrite, "empty file name");
+    OpenInput target{};
+    if (FileIdentity(path, target) && OpenInputs().count(target)) {
+        throw Error(errFileWrite, path + ": is a document open for reading");
+    }
+    namespace fs = std::filesystem;
+    const fs::path dest(path);
+    const fs::path folder = dest.has_parent_path() ? dest.parent_path() : fs::path(".");
+    std::string tmpl = (folder / ("." + dest.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) throw Error(errFileWrite, path + ": " + std::strerror(errno));
+    const std::string tmp = tmpl;
+    auto fail = [&](const std::string& why) -> Error {
+        ::unlink(tmp.c_str());
+        return Error(errFileWrite, path + ": " + why);
+    };
+    // mkstemp makes the file private; a saved document gets the usual permissions.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    FILE* out = ::fdopen(fd, "wb");
+    if (!out) {
+        ::close(fd);
+        throw fail(std::strerror(errno));
+    }
+    try {
+        QPDFWriter w(*doc->cos.qpdf);
+        w.setOutputFile(path.c_str(), out, false);
+        w.setPreserveEncryption(false);
+        w.setObjectStreamMode(qpdf_o_generate);
+        w.setCompressStreams(true);
+        w.setDecodeLevel(qpdf_dl_none);
+        w.setDeterministicID(true);
+        w.write();
+    } catch (const std::exception& e) {
+        std::fclose(out);
+        cos::DrainWarnings(*doc->cos.qpdf);
+        throw fail(e.what());
+    }
+    cos::DrainWarnings(*doc->cos.qpdf);
+    const bool flushed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
+    const int closeErr = std::fclose(out);
+    if (!flushed || closeErr != 0) throw fail(std::strerror(errno));
+    if (::rename(tmp.c_str(), path.c_str()) != 0) throw fail(std::strerror(errno));
+}
+
+}  // namespace host
