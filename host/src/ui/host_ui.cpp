@@ -123,14 +123,15 @@ bool Host::RunMenuItem(const std::string& name) {
     if (!item) return false;
     // Copy the callbacks: the procedure may change the menus while it runs.
     const detail::Callbacks c = item->callbacks;
+    const std::string title = item->title;
     try {
         if (c.enabled && !c.enabled(c.enabledData)) return false;
         if (c.execute) c.execute(c.executeData);
     } catch (const Error& e) {
         // A host failure the plug-in did not handle itself: the host reports it.
-        m_impl->config.ui->Note(item->title, e.what());
+        m_impl->config.ui->Note(title, e.what());
     } catch (const std::exception& e) {
-        m_impl->config.ui->Note(item->title, e.what());
+        m_impl->config.ui->Note(title, e.what());
     }
     return true;
 }
