@@ -1,11 +1,15 @@
 // Every safety bound of the host in one place. Input PDFs are hostile: each loop, recursion and
 // allocation that a document controls is bounded by one of these, and each value says why it is
 // what it is. Areas append their own section; nobody rewrites another area's values.
-#pragma once
 
 // host/src is on the include path, so this file also answers <limits.h> for the system's and
-// the standard library's headers (<climits>, <atomic>): give them the C header as well.
+// the standard library's headers (<climits>, <semaphore>). It passes every such inclusion on to
+// the C library's header, unguarded, because GCC's own limits.h re-enters it while finding the
+// C library's one; only the host's declarations below are guarded.
 #include_next <limits.h>
+
+#ifndef GLYPHALYZER_HOST_LIMITS_H
+#define GLYPHALYZER_HOST_LIMITS_H
 
 #include <cstddef>
 #include <cstdint>
@@ -103,3 +107,5 @@ constexpr int kMaxInheritDepth = 64;
 constexpr int kMaxParentChain = 1000;
 
 }  // namespace host::limits
+
+#endif  // GLYPHALYZER_HOST_LIMITS_H
