@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "cos/cos_internal.h"
-#include "limits.h"
+#include "host_limits.h"
 
 namespace host::cos {
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "limits.h"
+#include "host_limits.h"
 
 #ifndef GLYPHALYZER_CMAP_DIR
 #define GLYPHALYZER_CMAP_DIR "/usr/share/poppler/cMap"
@@ -92,7 +92,7 @@ public:
             t.kind = Token::Other;
             return t;
         }
-        if (IsDelimiter(c)) {
+        if (IsDelimiter(c) && c != '/') {
             ++m_pos;
             t.kind = Token::Other;
             t.text = c;

@@ -9,7 +9,7 @@
 
 #include "font/cmap.h"
 #include "font/loaded_font.h"
-#include "limits.h"
+#include "host_limits.h"
 #include "pde/pde_api.h"
 
 namespace host {

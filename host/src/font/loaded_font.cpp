@@ -5,7 +5,7 @@
 #include <numeric>
 
 #include "font/cmap.h"
-#include "limits.h"
+#include "host_limits.h"
 
 namespace host {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cos/cos_internal.h"
-#include "limits.h"
+#include "host_limits.h"
 
 namespace host {
 

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "cos/cos_internal.h"
-#include "limits.h"
+#include "host_limits.h"
 #include "pd/pd_internal.h"
 
 namespace host::pd {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "cos/cos_internal.h"
-#include "limits.h"
+#include "host_limits.h"
 
 namespace host::pde {
 

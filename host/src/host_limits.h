@@ -2,14 +2,7 @@
 // allocation that a document controls is bounded by one of these, and each value says why it is
 // what it is. Areas append their own section; nobody rewrites another area's values.
 
-// host/src is on the include path, so this file also answers <limits.h> for the system's and
-// the standard library's headers (<climits>, <semaphore>). It passes every such inclusion on to
-// the C library's header, unguarded, because GCC's own limits.h re-enters it while finding the
-// C library's one; only the host's declarations below are guarded.
-#include_next <limits.h>
-
-#ifndef GLYPHALYZER_HOST_LIMITS_H
-#define GLYPHALYZER_HOST_LIMITS_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -107,5 +100,3 @@ constexpr int kMaxInheritDepth = 64;
 constexpr int kMaxParentChain = 1000;
 
 }  // namespace host::limits
-
-#endif  // GLYPHALYZER_HOST_LIMITS_H
