@@ -273,16 +273,31 @@ bool CLogo::HasLogo(int variant) const {
     return gCosHFT->CosObjGetType(m_variants[variant].cosLogo) != CosNull;
 }
 
+CosObj CLogo::GetLogoObject(int variant) const {
+    if (variant < 0 || variant > 1) return CosObj();
+    return m_variants[variant].cosLogo;
+}
+
 int CLogo::CheckLogoPrecense() {
-    ASFile file = nullptr;
+    std::string folder;
     try {
-        const std::string folder = Service.GetPluginPath();
+        folder = Service.GetPluginPath();
         if (folder.empty()) {
             // Without a folder there is no logo to find: the run goes on without one.
             m_strFullPath.clear();
             gAcroViewHFT->AVAlertNote("plugin path not found");
             return 0;
         }
+    } catch (...) {
+        Service.ExceptionAlert("CLogo::CheckLogoPrecense");
+        return -1;
+    }
+    return CheckLogoFile(folder);
+}
+
+int CLogo::CheckLogoFile(const std::string& folder) {
+    ASFile file = nullptr;
+    try {
         m_strFullPath = folder + m_strFileName;
         ASFileSys fileSys = gAcroSupportHFT->ASGetDefaultFileSys();
         if (m_pathName != nullptr) {

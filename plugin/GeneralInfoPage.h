@@ -98,6 +98,8 @@ public:
     // 0 when the run may go on; -1 (missing or unreadable) or -2 (not the shipped file) when
     // it must stop.
     int CheckLogoPrecense();
+    // The same check of the logo file in the given folder (ending in "/").
+    int CheckLogoFile(const std::string& folder);
     // 0; the host's file error code when the file cannot be opened; -1 on a host failure.
     int AcquireLogoXObjects(PDDoc report);
     int KeepLogoXObject(PDDoc report, CosObj object, int variant);
@@ -105,6 +107,8 @@ public:
     int InsertLogo(PDDoc report, PDPage page, int variant);
 
     bool HasLogo(int variant) const;
+    // The variant's graphic as copied into its owner document; the null object when none.
+    CosObj GetLogoObject(int variant) const;
     const std::string& GetFullPath() const { return m_strFullPath; }
 
 private:
