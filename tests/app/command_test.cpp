@@ -1,0 +1,274 @@
+// The glyphalyzer command, run as a user runs it: options, messages and exit codes, refusals of
+// bad input that leave no report behind and the input untouched, and the report it writes.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <sstream>
+
+#include "fixtures/pdf_builder.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Command : public ::testing::Test {
+protected:
+    void SetUp() override { dir = fixtures::TempDir("command"); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir, ec);
+    }
+
+    // Runs the program with the arguments; the locale variables are those given in env only.
+    Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> envStrings;
+        for (char** e = environ; *e; ++e) {
+            const std::string entry = *e;
+            if (entry.rfind("LC_ALL=", 0) == 0 || entry.rfind("LC_MESSAGES=", 0) == 0 ||
+                entry.rfind("LANG=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0)
+                continue;
+            envStrings.push_back(entry);
+        }
+        envStrings.insert(envStrings.end(), env.begin(), env.end());
+        std::vector<char*> envp;
+        for (std::string& s : envStrings) envp.push_back(s.data());
+        envp.push_back(nullptr);
+
+        std::vector<std::string> argStrings = {GLYPHALYZER_BIN};
+        argStrings.insert(argStrings.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& s : argStrings) argv.push_back(s.data());
+        argv.push_back(nullptr);
+
+        const std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        pid_t pid = 0;
+        Result r;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = ReadFile(outPath);
+        r.err = ReadFile(errPath);
+        fs::remove(outPath);
+        fs::remove(errPath);
+        return r;
+    }
+
+    // A one-page document with text in Helvetica.
+    std::string SimplePdf(const std::string& name) {
+        auto pdf = fixtures::NewDocument();
+        auto resources = QPDFObjectHandle::newDictionary();
+        auto fonts = QPDFObjectHandle::newDictionary();
+        fonts.replaceKey("/F1", fixtures::StandardFont(*pdf, "Helvetica"));
+        resources.replaceKey("/Font", fonts);
+        fixtures::AddPage(*pdf, "BT /F1 24 Tf 72 700 Td (Glyphs) Tj ET", resources);
+        return fixtures::Write(*pdf, dir + "/" + name);
+    }
+
+    std::string EncryptedPdf(const std::string& name) {
+        auto pdf = fixtures::NewDocument();
+        fixtures::AddPage(*pdf, "");
+        const std::string path = dir + "/" + name;
+        QPDFWriter w(*pdf, path.c_str());
+        w.setR6EncryptionParameters("secret", "owner", true, true, true, true, true, true,
+                                    qpdf_r3p_full, true);
+        w.write();
+        return path;
+    }
+
+    std::string TextFile(const std::string& name, const std::string& text) {
+        const std::string path = dir + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    std::vector<std::string> Files() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir;
+};
+
+int Lines(const std::string& text) {
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST_F(Command, HelpAndVersion) {
+    Result help = Run({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* part : {"Usage: glyphalyzer", "Examples:", "Exit status:", "  0  ", "  1  ",
+                             "  2  ", "  3  ", "  4  ", "--current-page-only", "--password"})
+        EXPECT_NE(help.out.find(part), std::string::npos) << part;
+    Result version = Run({"--version"});
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out.rfind("glyphalyzer ", 0), 0u);
+}
+
+TEST_F(Command, UsageErrorsExplainThemselves) {
+    const std::string pdf = SimplePdf("one.pdf");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{}, "no PDF file given"},
+        {{"--frobnicate", pdf}, "unknown option '--frobnicate'"},
+        {{"--page", "0", pdf}, "--page needs a page number"},
+        {{"--page", "x", pdf}, "--page needs a page number"},
+        {{"--page"}, "option --page needs a value"},
+        {{"--lang", "fr", pdf}, "--lang must be 'en' or 'de'"},
+        {{pdf, pdf}, "one PDF file at a time"},
+        {{"--quiet=yes", pdf}, "takes no value"},
+        {{"--about", pdf}, "--about takes no PDF file"},
+        {{"--page", "2", pdf}, "no such page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("glyphalyzer: ", 0), 0u);
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"one.pdf"}));
+}
+
+TEST_F(Command, BadInputIsRefusedWithoutLeavingAReport) {
+    const std::string pdf = SimplePdf("good.pdf");
+    const std::string notPdf = TextFile("notes.pdf", "These are just notes.\n");
+    const std::string locked = EncryptedPdf("locked.pdf");
+    const std::string broken = TextFile("broken.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\nnothing\n");
+    fs::create_directory(dir + "/sub");
+    const std::string before = ReadFile(pdf);
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string names;  // the line names this file
+        const char* says;
+    };
+    const Case cases[] = {
+        {{dir + "/missing.pdf"}, 2, dir + "/missing.pdf", "no such file"},
+        {{dir + "/sub"}, 2, dir + "/sub", "is a folder"},
+        {{notPdf}, 2, notPdf, "not a PDF"},
+        {{locked}, 2, locked, "needs a password"},
+        {{"--password", "guess", locked}, 2, locked, "password is wrong"},
+        {{broken}, 2, broken, ""},
+        {{"-o", dir + "/nowhere/r.pdf", pdf}, 3, dir + "/nowhere/r.pdf", "does not exist"},
+        {{"-o", dir + "/sub", pdf}, 3, dir + "/sub", "is a folder"},
+        {{"-o", pdf, pdf}, 3, pdf, "overwrite the input"},
+        {{"-o", dir + "/sub/../good.pdf", pdf}, 3, dir + "/sub/../good.pdf", "overwrite the input"},
+        {{"--plugins", dir + "/sub", pdf}, 4, dir + "/sub", "could not be loaded"},
+        {{"--plugins", dir + "/absent", pdf}, 4, dir + "/absent", "not found"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Result r = Run(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    if (geteuid() != 0) {  // permissions do not stop root
+        fs::permissions(dir + "/sub", fs::perms::owner_read | fs::perms::owner_exec);
+        Result r = Run({"-o", dir + "/sub/r.pdf", pdf});
+        EXPECT_EQ(r.code, 3);
+        EXPECT_NE(r.err.find("cannot write in folder"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"broken.pdf", "good.pdf", "locked.pdf",
+                                                 "notes.pdf", "sub"}));
+    EXPECT_TRUE(fs::is_empty(dir + "/sub"));
+    EXPECT_EQ(ReadFile(pdf), before);
+}
+
+// From here on the real plug-in makes the report.
+
+TEST_F(Command, WritesTheReportBesideTheInput) {
+    const std::string pdf = SimplePdf("paper.pdf");
+    const std::string before = ReadFile(pdf);
+    Result r = Run({pdf});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string report = dir + "/paper-fontreport.pdf";
+    EXPECT_NE(r.err.find(report), std::string::npos) << r.err;
+    QPDF q;
+    q.processFile(report.c_str());
+    EXPECT_GE(q.getAllPages().size(), 2u);  // general info and the Helvetica page
+    EXPECT_EQ(q.getRoot().getKey("/PageMode").unparse(), "/UseOutlines");
+    EXPECT_EQ(q.getRoot().getKey("/PageLayout").unparse(), "/SinglePage");
+    EXPECT_EQ(ReadFile(pdf), before);
+
+    // Quiet, to a chosen file, restricted to the current page.
+    Result quiet = Run({"-q", "--current-page-only", "--page", "1", "-o", dir + "/out.pdf", pdf});
+    EXPECT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    EXPECT_TRUE(fs::exists(dir + "/out.pdf"));
+}
+
+TEST_F(Command, RepairableDamageIsReportedNormally) {
+    std::string bytes = ReadFile(SimplePdf("damaged.pdf"));
+    const size_t at = bytes.rfind("startxref");
+    ASSERT_NE(at, std::string::npos);
+    bytes.replace(at, std::string::npos, "startxref\n999999\n%%EOF\n");
+    TextFile("damaged.pdf", bytes);
+    Result r = Run({"--lang", "de", dir + "/damaged.pdf"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir + "/damaged-fontreport.pdf"));
+    EXPECT_EQ(ReadFile(dir + "/damaged.pdf"), bytes);
+}
+
+TEST_F(Command, ManualFollowsTheLanguageAndFallsBackToEnglish) {
+    // A plug-in folder of our own, holding only the English manual.
+    const fs::path plugins = fs::path(dir) / "plug_ins";
+    fs::create_directory(plugins);
+    for (const auto& e : fs::directory_iterator(GLYPHALYZER_PLUGIN_DIR)) {
+        if (e.path().filename().string().rfind("Orvane-Glyphalyzer-", 0) == 0) continue;
+        fs::copy(e.path(), plugins / e.path().filename());
+    }
+    Result none = Run({"--manual", "--plugins", plugins.string()});
+    EXPECT_EQ(none.code, 4);
+    EXPECT_NE(none.err.find("manual could not be opened"), std::string::npos) << none.err;
+
+    const std::string english = (plugins / "Orvane-Glyphalyzer-E.pdf").string();
+    fs::copy(SimplePdf("manual.pdf"), english);
+    for (const char* lang : {"LANG=de_DE.UTF-8", "LANG=en_US.UTF-8"}) {
+        Result r = Run({"--manual", "--plugins", plugins.string()}, {lang});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, english + "\n") << lang;
+    }
+}
+
+}  // namespace
