@@ -1,0 +1,235 @@
+// The page-content tables over interpreted content: items, quads, buffers, element insertion,
+// content held per page and client, and pages whose content cannot be read.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include "fixtures/pdf_builder.h"
+#include "fixtures/scan_fixtures.h"
+#include "internal.h"
+#include "pde_test_support.h"
+
+namespace {
+
+using namespace host;
+using namespace pdetest;
+
+PDFEditReadTable& Read() { return PDFEditReadTableImpl(); }
+PDFEditWriteTable& Write() { return PDFEditWriteTableImpl(); }
+PagePDEContentTable& Pages() { return PagePDEContentTableImpl(); }
+
+class TextItemsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pdf = fixtures::NewDocument();
+        cos.qpdf = pdf;
+        auto fonts = QPDFObjectHandle::newDictionary();
+        fonts.replaceKey("/F1", FakeFontDict(*pdf, "Simple"));
+        fonts.replaceKey("/F3", FakeFontDict(*pdf, "Vert"));
+        resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/Font", fonts);
+    }
+    PDEContent Interpret(const std::string& content) {
+        auto result = pde::ReadContentData(content, resources, pde::Matrix{}, &cos, provider);
+        return result.content.Detach();
+    }
+
+    std::shared_ptr<QPDF> pdf;
+    detail::CosDocImpl cos;
+    QPDFObjectHandle resources;
+    FakeFonts provider;
+};
+
+TEST_F(TextItemsTest, CharacterQuadSpansAdvanceAndVerticalExtent) {
+    PDEContent content = Interpret("BT /F1 10 Tf 100 200 Td (AB) Tj ET");
+    PDEText text = Read().PDEContentGetElem(content, 0);
+    ASSERT_EQ(Read().PDETextGetNumItems(text, kPDETextChar), 2);
+    ASFixedQuad q;
+    Read().PDETextGetQuad(text, kPDETextChar, 1, &q);
+    EXPECT_EQ(q.tl.h, FloatToFixed(105));
+    EXPECT_EQ(q.tr.h, FloatToFixed(110));
+    EXPECT_EQ(q.tl.v, FloatToFixed(208));
+    EXPECT_EQ(q.bl.v, FloatToFixed(198));
+    EXPECT_EQ(q.br.h, FloatToFixed(110));
+    EXPECT_EQ(q.br.v, FloatToFixed(198));
+
+    // The run covers both characters.
+    ASSERT_EQ(Read().PDETextGetNumItems(text, kPDETextRun), 1);
+    ASFixedRect box;
+    Read().PDETextGetBBox(text, kPDETextRun, 0, &box);
+    EXPECT_EQ(box.left, FloatToFixed(100));
+    EXPECT_EQ(box.right, FloatToFixed(110));
+    EXPECT_EQ(box.top, FloatToFixed(208));
+    EXPECT_EQ(box.bottom, FloatToFixed(198));
+    Write().PDERelease(content);
+}
+
+TEST_F(TextItemsTest, VerticalCharacterHangsBelowItsOrigin) {
+    PDEContent content = Interpret("BT /F3 10 Tf 100 500 Td <0041> Tj ET");
+    PDEText text = Read().PDEContentGetElem(content, 0);
+    ASFixedQuad q;
+    Read().PDETextGetQuad(text, kPDETextChar, 0, &q);
+    EXPECT_EQ(q.tl.h, FloatToFixed(97.5));
+    EXPECT_EQ(q.tr.h, FloatToFixed(102.5));
+    EXPECT_EQ(q.tl.v, FloatToFixed(500));
+    EXPECT_EQ(q.bl.v, FloatToFixed(490));
+    Write().PDERelease(content);
+}
+
+TEST_F(TextItemsTest, ItemLongerThanTheBufferIsCutAtTheBuffer) {
+    PDEContent content = Interpret("BT /F1 10 Tf (" + std::string(300, 'A') + ") Tj ET");
+    PDEText text = Read().PDEContentGetElem(content, 0);
+    unsigned char buf[260];
+    std::memset(buf, 0x5A, sizeof buf);
+    EXPECT_EQ(Read().PDETextGetText(text, kPDETextRun, 0, buf, 256), 300);
+    EXPECT_EQ(buf[255], 'A');
+    EXPECT_EQ(buf[256], 0x5A);
+    EXPECT_EQ(Read().PDETextGetText(text, kPDETextChar, 299, buf, 256), 1);
+    EXPECT_EQ(Read().PDETextGetText(text, kPDETextChar, 0, nullptr, 0), 1);
+    EXPECT_THROW(Read().PDETextGetText(text, kPDETextChar, 300, buf, 256), Error);
+    EXPECT_THROW(Read().PDETextGetText(text, 7, 0, buf, 256), Error);
+    Write().PDERelease(content);
+}
+
+TEST_F(TextItemsTest, FontOfAnItemIsTheSharedFontObject) {
+    PDEContent content = Interpret("BT /F1 10 Tf (A) Tj ET BT /F1 10 Tf (B) Tj ET");
+    PDEFont a = Read().PDETextGetFont(Read().PDEContentGetElem(content, 0), kPDETextChar, 0);
+    PDEFont b = Read().PDETextGetFont(Read().PDEContentGetElem(content, 1), kPDETextChar, 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(Read().PDEObjectGetType(a), kPDEFont);
+    Write().PDERelease(content);
+}
+
+TEST(PdeContentTest, ElementsGoAfterTheIndexGivenAndKeepTheirOrder) {
+    PDEContent content = Write().PDEContentCreate();
+    PDEPath a = Write().PDEPathCreate();
+    PDEPath b = Write().PDEPathCreate();
+    PDEText c = Write().PDETextCreate();
+    PDEText d = Write().PDETextCreate();
+    Write().PDEContentAddElem(content, kPDEBeforeFirst, a);  // a
+    Write().PDEContentAddElem(content, 5, b);                // a b: past the end appends
+    Write().PDEContentAddElem(content, kPDEBeforeFirst, c);  // c a b
+    Write().PDEContentAddElem(content, 0, d);                // c d a b
+    EXPECT_THROW(Write().PDEContentAddElem(content, -7, d), Error);
+    ASSERT_EQ(Read().PDEContentGetNumElems(content), 4);
+    EXPECT_EQ(Read().PDEContentGetElem(content, 0), c);
+    EXPECT_EQ(Read().PDEContentGetElem(content, 1), d);
+    EXPECT_EQ(Read().PDEContentGetElem(content, 2), a);
+    EXPECT_EQ(Read().PDEContentGetElem(content, 3), b);
+    for (PDEObject o : {a, b, c, d}) Write().PDERelease(o);
+    // The content holds its own references.
+    EXPECT_EQ(Read().PDEObjectGetType(Read().PDEContentGetElem(content, 3)), kPDEPath);
+    EXPECT_THROW(Read().PDEContentGetElem(content, 4), Error);
+    EXPECT_THROW(Read().PDETextGetNumChars(Read().PDEContentGetElem(content, 2)), Error);
+    Write().PDERelease(content);
+}
+
+class PageContentTest : public ::testing::Test {
+protected:
+    void SetUp() override { doc = NewPDDoc(); }
+    void TearDown() override { ClosePDDoc(doc); }
+
+    PDPage AddPage(const std::string& content, QPDFObjectHandle resources) {
+        fixtures::AddPage(*doc->cos.qpdf, content, resources);
+        return PDModelTableImpl().PDDocAcquirePage(doc,
+                                                   PDModelTableImpl().PDDocGetNumPages(doc) - 1);
+    }
+    QPDFObjectHandle FontResources() {
+        auto fonts = QPDFObjectHandle::newDictionary();
+        fonts.replaceKey("/F1", fixtures::StandardFont(*doc->cos.qpdf, "Helvetica"));
+        auto res = QPDFObjectHandle::newDictionary();
+        res.replaceKey("/Font", fonts);
+        return res;
+    }
+
+    PDDoc doc = nullptr;
+    ExtensionID client = reinterpret_cast<ExtensionID>(0x1);
+    ExtensionID other = reinterpret_cast<ExtensionID>(0x2);
+};
+
+TEST_F(PageContentTest, PageWhoseStreamCannotBeDecodedIsInaccessible) {
+    PDPage good = AddPage("BT /F1 10 Tf (A) Tj ET", FontResources());
+    PDPage bad = AddPage("garbage that is not deflated", FontResources());
+    bad->page.getKey("/Contents")
+        .getDict()
+        .replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+    // A page whose second stream fails is inaccessible as a whole.
+    PDPage split = AddPage("BT /F1 10 Tf (A) Tj ET", FontResources());
+    auto contents = QPDFObjectHandle::newArray();
+    contents.appendItem(split->page.getKey("/Contents"));
+    contents.appendItem(bad->page.getKey("/Contents"));
+    split->page.replaceKey("/Contents", contents);
+
+    EXPECT_NE(Pages().PDPageAcquirePDEContent(good, client), nullptr);
+    EXPECT_EQ(Pages().PDPageAcquirePDEContent(bad, client), nullptr);
+    EXPECT_EQ(Pages().PDPageAcquirePDEContent(split, client), nullptr);
+    Pages().PDPageReleasePDEContent(good, client);
+    for (PDPage p : {good, bad, split}) PDModelTableImpl().PDPageRelease(p);
+}
+
+TEST_F(PageContentTest, StreamsOfAPageAreJoinedWithANewline) {
+    PDPage page = AddPage("BT /F1 10 Tf (A) Tj", FontResources());
+    auto contents = QPDFObjectHandle::newArray();
+    contents.appendItem(page->page.getKey("/Contents"));
+    contents.appendItem(doc->cos.qpdf->newStream("(B) Tj ET"));
+    page->page.replaceKey("/Contents", contents);
+    PDEContent content = Pages().PDPageAcquirePDEContent(page, client);
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(Outline(static_cast<pde::ContentObj*>(content)), "text(AB)");
+    Pages().PDPageReleasePDEContent(page, client);
+    PDModelTableImpl().PDPageRelease(page);
+}
+
+TEST_F(PageContentTest, SameContentForTheSamePageAndClientUntilReleased) {
+    PDPage page = AddPage("BT /F1 10 Tf (A) Tj ET", FontResources());
+    PDPage again = PDModelTableImpl().PDDocAcquirePage(doc, 0);
+    PDEContent first = Pages().PDPageAcquirePDEContent(page, client);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Pages().PDPageAcquirePDEContent(again, client), first);
+    PDEContent theirs = Pages().PDPageAcquirePDEContent(page, other);
+    EXPECT_NE(theirs, first);
+
+    // Still held after one of two releases: an edit stays visible.
+    PDEPath path = Write().PDEPathCreate();
+    Write().PDEContentAddElem(first, kPDEAfterLast, path);
+    Write().PDERelease(path);
+    Pages().PDPageReleasePDEContent(page, client);
+    EXPECT_EQ(Read().PDEContentGetNumElems(Pages().PDPageAcquirePDEContent(page, client)), 2);
+    Pages().PDPageReleasePDEContent(page, client);
+    Pages().PDPageReleasePDEContent(page, client);
+
+    // Given back as often as taken: the next acquire reads the page afresh.
+    PDEContent fresh = Pages().PDPageAcquirePDEContent(page, client);
+    EXPECT_EQ(Read().PDEContentGetNumElems(fresh), 1);
+    Pages().PDPageReleasePDEContent(page, client);
+    Pages().PDPageReleasePDEContent(page, other);
+    Pages().PDPageReleasePDEContent(page, other);  // one release too many does no harm
+    PDModelTableImpl().PDPageRelease(again);
+    PDModelTableImpl().PDPageRelease(page);
+}
+
+TEST_F(PageContentTest, AppearanceStreamContentWithItsMatrix) {
+    QPDF& q = *doc->cos.qpdf;
+    auto ap = fixtures::FormXObject(q, "BT /F1 10 Tf (A) Tj ET", FontResources());
+    ap.getDict().replaceKey("/Matrix", QPDFObjectHandle::parse("[0 1 -1 0 0 0]"));
+    CosObj stream = WrapCos(ap, &doc->cos);
+    CosObj none;
+    PDEContent content = Write().PDEContentCreateFromCosObj(&stream, &none);
+    ASSERT_EQ(Read().PDEContentGetNumElems(content), 1);
+    ASFixedMatrix m;
+    Read().PDETextGetTextMatrix(Read().PDEContentGetElem(content, 0), kPDETextChar, 0, &m);
+    EXPECT_EQ(m.a, 0);
+    EXPECT_EQ(m.b, FloatToFixed(10));
+    EXPECT_EQ(m.c, FloatToFixed(-10));
+    Write().PDERelease(content);
+
+    auto image = q.newStream(std::string(3, '\0'));
+    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    CosObj imageObj = WrapCos(image, &doc->cos);
+    EXPECT_THROW(Write().PDEContentCreateFromCosObj(&imageObj, &none), Error);
+    CosObj dict = WrapCos(QPDFObjectHandle::newDictionary(), &doc->cos);
+    EXPECT_THROW(Write().PDEContentCreateFromCosObj(&dict, &none), Error);
+}
+
+}  // namespace
