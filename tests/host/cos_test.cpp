@@ -227,7 +227,7 @@ TEST_F(CosTest, NewObjectsBelongToTheirDocument) {
     cos.CosArrayInsert(array, 99, cos.CosNewBoolean(d.cos(), false, true));
     cos.CosDictPut(dict, "A", array);
     EXPECT_EQ(Unwrap(dict).unparseResolved(),
-              "<< /A [ 1 2 true ] /Name /Helvetica /Size .75 /Str <610062> >>");
+              "<< /A [ 1 2 true ] /Name /Helvetica /Size 0.75 /Str <610062> >>");
     cos.CosDictRemove(dict, "Str");
     EXPECT_FALSE(cos.CosDictKnown(dict, "Str"));
     EXPECT_TRUE(cos.CosObjEqual(cos.CosDocGetRoot(d.cos()), d.Wrap(d.qpdf().getRoot())));

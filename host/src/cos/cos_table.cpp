@@ -20,6 +20,21 @@ struct CosStrings : detail::DocAreaState {
     std::map<const void*, std::pair<QPDFObjectHandle, std::string>> bytes;
 };
 
+// Direct objects of a document that CosObjCopy made indirect there, so that copying the same
+// direct object again finds qpdf's earlier copy.
+struct MadeIndirect : detail::DocAreaState {
+    std::map<const void*, std::pair<QPDFObjectHandle, QPDFObjectHandle>> byObject;
+};
+
+QPDFObjectHandle IndirectInSource(detail::CosDocImpl* doc, QPDFObjectHandle oh) {
+    auto& slot = doc->pdDoc->Area<MadeIndirect>("cos-indirect").byObject[oh.getObjectPtr()];
+    if (!slot.second.isInitialized()) {
+        slot.first = oh;  // keeps the address from being reused by another object
+        slot.second = doc->qpdf->makeIndirectObject(oh);
+    }
+    return slot.second;
+}
+
 CosStrings& StringsFor(detail::CosDocImpl* doc) {
     static CosStrings docless;
     if (doc && doc->pdDoc) return doc->pdDoc->Area<CosStrings>("cos");
@@ -332,6 +347,12 @@ public:
             } else if (oh.isIndirect()) {
                 // A copy inside the same document: new direct parts, shared references.
                 copy = CopyDirect(to, oh.unsafeShallowCopy(), 0);
+            } else if (CosDoc src = CosDocOf(obj); src && src->pdDoc && src->qpdf &&
+                                                   src->qpdf.get() != &to &&
+                                                   (oh.isDictionary() || oh.isArray())) {
+                // qpdf copies only indirect objects across documents: make the object
+                // indirect in the source's memory (never in its file) and copy that.
+                copy = to.copyForeignObject(IndirectInSource(src, oh));
             } else {
                 copy = CopyDirect(to, oh, 0);
             }

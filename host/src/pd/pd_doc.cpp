@@ -9,10 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <mutex>
+#include <map>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
+#include <vector>
 
 #include "cos/cos_internal.h"
 #include "font/font_api.h"
@@ -69,6 +70,55 @@ detail::PDDocImpl* NewDocImpl(std::shared_ptr<QPDF> qpdf) {
     return doc;
 }
 
+// Rebuilds a page tree that qpdf cannot walk (a /Kids loop, a node that is neither page nor
+// tree) as one flat /Pages node of every page reachable from the root, each page reached once
+// and carrying the attributes it inherited. Only the in-memory document changes.
+bool RepairPageTree(QPDF& q, const std::string& why) {
+    QPDFObjectHandle root = q.getRoot().getKey("/Pages");
+    if (!root.isDictionary()) return false;
+    static const char* const kInherited[] = {"/Resources", "/MediaBox", "/CropBox", "/Rotate"};
+    struct Node {
+        QPDFObjectHandle node;
+        std::map<std::string, QPDFObjectHandle> inherited;
+    };
+    std::vector<QPDFObjectHandle> pages;
+    std::set<QPDFObjGen> seen;
+    std::vector<Node> stack{{root, {}}};
+    while (!stack.empty()) {
+        Node n = std::move(stack.back());
+        stack.pop_back();
+        if (!n.node.isDictionary()) continue;
+        if (n.node.isIndirect() && !seen.insert(n.node.getObjGen()).second) continue;
+        QPDFObjectHandle kids = n.node.getKey("/Kids");
+        const bool isTree = kids.isArray() && !(n.node.getKey("/Type").isName() &&
+                                                n.node.getKey("/Type").getName() == "/Page");
+        for (const char* key : kInherited) {
+            if (n.node.hasKey(key)) {
+                n.inherited[key] = n.node.getKey(key);
+            } else if (!isTree && n.inherited.count(key)) {
+                n.node.replaceKey(key, n.inherited[key]);
+            }
+        }
+        if (!isTree) {
+            if (n.node.isIndirect() && n.node.isDictionary()) pages.push_back(n.node);
+            continue;
+        }
+        auto items = kids.getArrayAsVector();
+        for (auto it = items.rbegin(); it != items.rend(); ++it)
+            stack.push_back({*it, n.inherited});
+    }
+    auto kids = QPDFObjectHandle::newArray();
+    for (auto& page : pages) {
+        page.replaceKey("/Parent", root);
+        kids.appendItem(page);
+    }
+    root.replaceKey("/Kids", kids);
+    root.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(pages.size())));
+    q.updateAllPagesCache();
+    RecordWarning("page tree rebuilt (" + why + ")");
+    return true;
+}
+
 }  // namespace
 
 PDDoc OpenPDDoc(const std::string& path, const char* password) {
@@ -88,7 +138,12 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
         // qpdf's repair into an error here rather than in the middle of a run.
         QPDFObjectHandle root = qpdf->getRoot();
         if (!root.isDictionary()) throw Error(errDamagedPDF, path + ": no document catalog");
-        qpdf->getAllPages();
+        try {
+            qpdf->getAllPages();
+        } catch (const std::exception& e) {
+            if (!RepairPageTree(*qpdf, e.what())) throw;
+            qpdf->getAllPages();
+        }
     } catch (const QPDFExc& e) {
         cos::DrainWarnings(*qpdf);
         switch (e.getErrorCode()) {
