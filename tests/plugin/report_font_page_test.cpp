@@ -46,6 +46,7 @@ public:
         config.ui = &ui;
         m_host = std::make_unique<host::Host>(config);
         ok = ImportHostTables(&host::CoreTableImpl());
+        Service = CService();
         Service.CatchLanguage();
         Service.PreloadResourceStrings();
         FontError.Initialize();

@@ -35,12 +35,7 @@ protected:
     CPageTitleLine* Line(int n) {
         return pGeneralInfo->GetPageObject()->GetPageTitle()->GetNthLine(n);
     }
-    CosObj PageObj(int index) {
-        PDPage page = gPDModelHFT->PDDocAcquirePage(report->Doc(), index);
-        CosObj obj = gPDModelHFT->PDPageGetCosObj(page);
-        gPDModelHFT->PDPageRelease(page);
-        return obj;
-    }
+    CosObj PageObj(int index) { return reporttest::PageCosObj(report->Doc(), index); }
 
     fixtures::PluginHost host;
     ReportGlobals globals;

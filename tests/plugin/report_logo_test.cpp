@@ -86,17 +86,7 @@ protected:
         return folder;
     }
     std::vector<PDEType> ElementTypes(int pageIndex) {
-        PDPage page = gPDModelHFT->PDDocAcquirePage(report->Doc(), pageIndex);
-        PDEContent content = gPagePDEContentHFT->PDPageAcquirePDEContent(page, gExtensionID);
-        std::vector<PDEType> types;
-        const ASInt32 n = gPDFEditReadHFT->PDEContentGetNumElems(content);
-        for (ASInt32 i = 0; i < n; ++i) {
-            types.push_back(
-                gPDFEditReadHFT->PDEObjectGetType(gPDFEditReadHFT->PDEContentGetElem(content, i)));
-        }
-        gPagePDEContentHFT->PDPageReleasePDEContent(page, gExtensionID);
-        gPDModelHFT->PDPageRelease(page);
-        return types;
+        return reporttest::ElementTypes(report->Doc(), pageIndex);
     }
 
     fixtures::PluginHost host;

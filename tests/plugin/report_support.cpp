@@ -113,6 +113,27 @@ std::vector<ShownText> ShownTexts(QPDFObjectHandle page) { return Record(page).t
 
 std::vector<std::string> Operators(QPDFObjectHandle page) { return Record(page).operators; }
 
+CosObj PageCosObj(PDDoc doc, int index) {
+    PDPage page = gPDModelHFT->PDDocAcquirePage(doc, index);
+    CosObj obj = gPDModelHFT->PDPageGetCosObj(page);
+    gPDModelHFT->PDPageRelease(page);
+    return obj;
+}
+
+std::vector<PDEType> ElementTypes(PDDoc doc, int index) {
+    PDPage page = gPDModelHFT->PDDocAcquirePage(doc, index);
+    PDEContent content = gPagePDEContentHFT->PDPageAcquirePDEContent(page, gExtensionID);
+    std::vector<PDEType> types;
+    const ASInt32 n = gPDFEditReadHFT->PDEContentGetNumElems(content);
+    for (ASInt32 i = 0; i < n; ++i) {
+        types.push_back(
+            gPDFEditReadHFT->PDEObjectGetType(gPDFEditReadHFT->PDEContentGetElem(content, i)));
+    }
+    gPagePDEContentHFT->PDPageReleasePDEContent(page, gExtensionID);
+    gPDModelHFT->PDPageRelease(page);
+    return types;
+}
+
 std::string PluginFolder() { return std::string(GLYPHALYZER_PLUGIN_DIR) + "/"; }
 
 }  // namespace reporttest

@@ -57,6 +57,10 @@ std::vector<ShownText> ShownTexts(QPDFObjectHandle page);
 // The operators of a page's content in order, with their operands as unparsed text.
 std::vector<std::string> Operators(QPDFObjectHandle page);
 
+// The page dictionary of a report page, and the kinds of the elements its content holds.
+CosObj PageCosObj(PDDoc doc, int index);
+std::vector<PDEType> ElementTypes(PDDoc doc, int index);
+
 // Folder holding the module and the shipped logo.
 std::string PluginFolder();
 
