@@ -190,10 +190,22 @@ TEST_F(CosTest, StreamsThatCannotBeDecodedReadAsNothing) {
 TEST_F(CosTest, DecodedDataStopsAtTheStreamLimit) {
     Doc d(NewPDDoc());
     const size_t cap = limits::kMaxDecodedStreamBytes;
-    const CosObj bomb =
-        d.Wrap(RawStream(d.qpdf(), Deflate(std::string(cap + 4096, 'A')), "/FlateDecode"));
+    // Some 70 KB of Flate data that inflate to more than the limit.
+    std::string bomb;
+    {
+        Pl_String sink("bomb", nullptr, bomb);
+        Pl_Flate::setCompressionLevel(1);
+        Pl_Flate flate("deflate", &sink, Pl_Flate::a_deflate);
+        const std::string chunk(1 << 20, 'A');
+        for (size_t n = 0; n <= cap; n += chunk.size()) {
+            flate.write(reinterpret_cast<const unsigned char*>(chunk.data()), chunk.size());
+        }
+        flate.finish();
+        Pl_Flate::setCompressionLevel(-1);
+    }
+    const CosObj stream = d.Wrap(RawStream(d.qpdf(), bomb, "/FlateDecode"));
     bool ok = false;
-    const std::string data = cos::StreamData(Unwrap(bomb), true, &ok);
+    const std::string data = cos::StreamData(Unwrap(stream), true, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(data.size(), cap);
     const auto warnings = TheHost().TakeWarnings();

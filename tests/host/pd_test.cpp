@@ -91,10 +91,13 @@ TEST_F(PdTest, CorpusEncryptionAndDamage) {
     const struct {
         const char* file;
         ASInt32 code;
+        ASInt32 pages;
     } cases[] = {
-        {"encrypted-password-required.pdf", errNeedPassword},
-        {"encrypted-aes256-openable.pdf", errNoError},
-        {"damaged-page-tree-cycle.pdf", errNoError},
+        {"encrypted-password-required.pdf", errNeedPassword, 0},
+        {"encrypted-aes256-openable.pdf", errNoError, -1},
+        // /Kids of one branch loop back to it: the one real page remains.
+        {"damaged-page-tree-cycle.pdf", errNoError, 1},
+        {"damaged-no-xref-unreadable.pdf", errDamagedPDF, 0},
     };
     for (const auto& c : cases) {
         const std::string path = kCorpus + "/" + c.file;
@@ -105,10 +108,15 @@ TEST_F(PdTest, CorpusEncryptionAndDamage) {
         PDDoc doc = nullptr;
         EXPECT_EQ(ErrorOf([&] { doc = OpenPDDoc(path, nullptr); }), c.code) << c.file;
         if (!doc) continue;
-        // A page tree that reaches itself still has a finite number of pages.
         const ASInt32 n = pd.PDDocGetNumPages(doc);
-        EXPECT_GE(n, 1) << c.file;
-        for (ASInt32 i = 0; i < n; ++i) pd.PDPageRelease(pd.PDDocAcquirePage(doc, i));
+        if (c.pages >= 0) {
+            EXPECT_EQ(n, c.pages) << c.file;
+        }
+        for (ASInt32 i = 0; i < n; ++i) {
+            PDPage page = pd.PDDocAcquirePage(doc, i);
+            EXPECT_EQ(pd.PDPageGetNumber(page), i);
+            pd.PDPageRelease(page);
+        }
         ClosePDDoc(doc);
     }
     TheHost().TakeWarnings();
