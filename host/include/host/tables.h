@@ -397,6 +397,10 @@ public:
     virtual bool PDEFontIsMultiByte(PDEFont font) = 0;
     // Widths of codes 0..255 in glyph space units x 1000; -1 where the font has none.
     virtual void PDEFontGetWidths(PDEFont font, ASInt16* widths) = 0;
+    // How many bytes a code takes when written in this font: 1 for simple fonts; for Type0
+    // fonts the length of the codespace range that holds the code (so that a one-byte code
+    // of a mixed-width CMap such as 90ms-RKSJ-H is written as one byte).
+    virtual ASInt32 PDEFontGetCodeLength(PDEFont font, ASUns32 code);
 };
 
 class PDFEditWriteTable {
