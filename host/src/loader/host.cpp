@@ -1,8 +1,5 @@
 // The host instance: configuration, warnings, documents, and its life from construction to
 // shutdown. Plug-in loading is in plugins.cpp, the menus and windows in host/src/ui.
-#include <qpdf/QPDF.hh>
-
-#include "loader/area_links.h"
 #include "loader/host_impl.h"
 
 namespace host {

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "loader/area_links.h"
 #include "loader/host_impl.h"
 
 namespace host {

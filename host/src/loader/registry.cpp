@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "internal.h"
-#include "loader/area_links.h"
 
 namespace host {
 
@@ -23,7 +22,6 @@ EmptyTable& Empty(int which) {
 
 template <typename T, T& (*Accessor)()>
 void* Get() {
-    if (!AreaPresent(Accessor)) return nullptr;
     return static_cast<void*>(&Accessor());
 }
 

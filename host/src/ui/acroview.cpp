@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "loader/area_links.h"
 #include "loader/host_impl.h"
 
 namespace host {
@@ -475,7 +474,7 @@ void CloseAllWindows(UiState& state) {
     auto docs = std::move(state.docs);
     state.docs.clear();
     for (auto& window : docs) {
-        if (window->pdDoc && AreaPresent(ClosePDDoc)) ClosePDDoc(window->pdDoc);
+        if (window->pdDoc) ClosePDDoc(window->pdDoc);
     }
 }
 

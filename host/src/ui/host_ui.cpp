@@ -4,7 +4,6 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "loader/area_links.h"
 #include "loader/host_impl.h"
 
 namespace host {
@@ -85,7 +84,6 @@ void RemoveWindow(ui::UiState& state, detail::AVDocImpl* window) {
 }  // namespace
 
 AVDoc Host::OpenActiveDocument(const std::string& path, const std::string& password, int page) {
-    if (!AreaPresent(OpenPDDoc)) throw Error(errNotSupported, "this host cannot open documents");
     CloseActiveDocument();
     PDDoc doc = OpenPDDoc(path, password.c_str());
     size_t pageCount = 0;
@@ -97,8 +95,8 @@ AVDoc Host::OpenActiveDocument(const std::string& path, const std::string& passw
     }
     if (page < 0 || static_cast<size_t>(page) >= pageCount) {
         ClosePDDoc(doc);
-        throw Error(errNoSuchPage,
-                    "page " + std::to_string(page + 1) + " of " + std::to_string(pageCount));
+        throw Error(errNoSuchPage, "the document has " + std::to_string(pageCount) +
+                                       (pageCount == 1 ? " page" : " pages"));
     }
     ui::UiState& state = m_impl->ui;
     auto window = std::make_unique<detail::AVDocImpl>();
