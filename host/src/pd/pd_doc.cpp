@@ -35,6 +35,11 @@ std::multiset<OpenInput>& OpenInputs() {
     return inputs;
 }
 
+// The identity of the file a document was opened from, taken when it was opened.
+struct InputFile : detail::DocAreaState {
+    OpenInput id{};
+};
+
 bool FileIdentity(const std::string& path, OpenInput& id) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return false;
@@ -167,7 +172,10 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
     auto* doc = NewDocImpl(std::move(qpdf));
     doc->path = path;
     OpenInput id{};
-    if (FileIdentity(path, id)) OpenInputs().insert(id);
+    if (FileIdentity(path, id)) {
+        OpenInputs().insert(id);
+        doc->Area<InputFile>("pd-input").id = id;
+    }
     return doc;
 }
 
@@ -182,12 +190,9 @@ PDDoc NewPDDoc() {
 void ClosePDDoc(PDDoc doc) {
     if (!doc) return;
     if (--doc->refs > 0) return;
-    if (!doc->path.empty()) {
-        OpenInput id{};
-        if (FileIdentity(doc->path, id)) {
-            auto it = OpenInputs().find(id);
-            if (it != OpenInputs().end()) OpenInputs().erase(it);
-        }
+    if (auto input = doc->areas.find("pd-input"); input != doc->areas.end()) {
+        auto it = OpenInputs().find(static_cast<InputFile&>(*input->second).id);
+        if (it != OpenInputs().end()) OpenInputs().erase(it);
     }
     // Area states hold object handles of the document: drop them before its store.
     ForgetFonts(&doc->cos);
