@@ -80,7 +80,9 @@ TEST_F(AnnotationScan, AppearanceFontsAreMarkedAndTheirCodesRecorded) {
     auto cyclicAnnot = WithAppearance(
         fixtures::AddAnnotation(*pdf, page, std::string("<< /Subtype /Stamp") + rect), cyclic);
     // ... and an appearance dictionary that reaches itself.
-    cyclicAnnot.getKey("/AP").replaceKey("/D", cyclicAnnot.getKey("/AP"));
+    auto appearance = pdf->makeIndirectObject(cyclicAnnot.getKey("/AP"));
+    appearance.replaceKey("/D", appearance);
+    cyclicAnnot.replaceKey("/AP", appearance);
 
     // No appearance; and a widget, which the form-field scan handles instead.
     fixtures::AddAnnotation(*pdf, page, std::string("<< /Subtype /Text") + rect);

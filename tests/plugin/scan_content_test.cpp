@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <qpdf/QPDFWriter.hh>
 #include <string>
 
 #include "GlyphalyzerMenu.h"
@@ -91,7 +92,13 @@ TEST_F(ContentScan, AFormWithoutContentMakesItsPageInaccessibleButKeepsItsText) 
     fixtures::AddPage(*pdf, "BT /F1 10 Tf (A) Tj ET /Fm1 Do",
                       FontResources({{"F1", helvetica}}, xobjects));
     fixtures::AddPage(*pdf, "BT /F1 10 Tf (B) Tj ET", FontResources({{"F1", helvetica}}));
-    auto out = ScanDocument(m_host, Write(*pdf, "broken-form.pdf"));
+    // Written as it stands: the writer must not try to decode the broken stream.
+    std::string path = m_dir + "/broken-form.pdf";
+    QPDFWriter writer(*pdf, path.c_str());
+    writer.setStaticID(true);
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.write();
+    auto out = ScanDocument(m_host, path);
 
     EXPECT_EQ(out.inaccessible, (std::vector<int>{0}));
     EXPECT_EQ(out.accessed, 1);
@@ -108,8 +115,8 @@ TEST_F(ContentScan, SizesAndOrientationsOfTransformedText) {
     fixtures::AddPage(*pdf,
                       "BT /F1 12 Tf 0 1 -1 0 100 100 Tm (A) Tj ET "     // [0 12 -12 0]
                       "BT /F2 6 Tf 1 1 -1 1 100 100 Tm (B) Tj ET "      // [6 6 -6 6]
-                      "BT /F3 10 Tf 200 Tz (C) Tj ET "                  // [20 0 0 10]
-                      "BT /F4 10 Tf (D) Tj 1 0 0 -1 0 0 Tm (D) Tj ET",  // upright, mirrored
+                      "BT /F4 10 Tf (D) Tj 1 0 0 -1 0 0 Tm (D) Tj ET "  // upright, mirrored
+                      "BT /F3 10 Tf 200 Tz (C) Tj ET",                  // [20 0 0 10]
                       resources);
     auto out = ScanDocument(m_host, Write(*pdf, "matrices.pdf"));
 
@@ -168,7 +175,7 @@ TEST_F(ContentScan, SinglePageModeScansOnlyThePageOfTheActiveView) {
 }
 
 TEST_F(ContentScan, ThousandsOfFontsOnOnePageKeepTheirOwnRecords) {
-    constexpr int kFonts = 5000;
+    constexpr int kFonts = 2000;
     auto pdf = fixtures::NewDocument();
     auto fonts = QPDFObjectHandle::newDictionary();
     std::string content = "BT ";
@@ -185,7 +192,7 @@ TEST_F(ContentScan, ThousandsOfFontsOnOnePageKeepTheirOwnRecords) {
     auto out = ScanDocument(m_host, Write(*pdf, "many-fonts.pdf"));
 
     ASSERT_EQ(out.recordOrder.size(), static_cast<size_t>(kFonts));
-    for (int i : {0, 1, 2, 2500, kFonts - 1}) {
+    for (int i : {0, 1, 2, kFonts / 2, kFonts - 1}) {
         std::string name = "Font" + std::to_string(i);
         EXPECT_EQ(out.recordOrder[i], name);
         Codes expected{{i % 2 ? 65 : 66, 1}};

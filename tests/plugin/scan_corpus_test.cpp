@@ -1,5 +1,6 @@
 // The scan over the real-world corpus: every file scans without a crash, and single-page mode
-// never counts more fonts used on a page than the page's resources hold (pdffonts).
+// never counts more fonts used on a page than the page's resources and annotation appearances
+// hold (pdffonts).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,10 +65,18 @@ TEST(CorpusScan, EveryFileScansAndSinglePageCountsStayWithinThePageFonts) {
         scantest::ScanDocument(host, path);
         ++scanned;
         for (int page = 0; page < std::min(pages, kPagesCompared); ++page) {
-            auto out = scantest::ScanDocument(host, path, page, true);
+            auto withFields = scantest::ScanDocument(host, path, page, true);
             int listed = PdffontsCount(path, page + 1);
             if (listed < 0) continue;
+            // pdffonts lists the fonts of the page's resources and annotation appearances; a
+            // form field's font comes from the form's own resources and may be on no page, so
+            // the comparison leaves the fields out (the scan without the form component).
+            FormsTable* forms = gFormsHFT;
+            gFormsHFT = nullptr;
+            auto out = scantest::ScanDocument(host, path, page, true);
+            gFormsHFT = forms;
             EXPECT_LE(out.fontsInUse, listed) << "page " << page + 1;
+            EXPECT_GE(withFields.fontsInUse, out.fontsInUse) << "page " << page + 1;
         }
     }
     EXPECT_GT(scanned, 0);
