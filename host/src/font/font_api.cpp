@@ -324,6 +324,10 @@ QPDFObjectHandle InheritedResources(QPDFObjectHandle page) {
 
 }  // namespace
 
+// Any dictionary of a document has a handle, a font or not: the font model asks for the handle
+// before it asks whether a page-content font can be made, and the queries of a handle of a
+// dictionary that is no font answer "none" (no name, no subtype, no encoding). Only what is not
+// a dictionary at all is refused.
 PDFont FromCosObj(const CosObj& fontDict) {
     QPDFObjectHandle dict = Unwrap(fontDict);
     if (!fontDict.Impl() || dict.isNull()) throw Error(errBadObject, "null font dictionary");
@@ -464,9 +468,12 @@ ASInt32 XlateToUCS(PDFont font, const unsigned char* bytes, ASInt32 len, unsigne
             std::memcpy(out, bytes, static_cast<size_t>(len));
             return 0;
         }
-        GlyphNames names;
-        EncodingOf(dict, NameOf(dict.getKey("/Subtype")) != "Type3", &names);
-        const std::string& name = names[bytes[0]];
+        if (!font->glyphNames) {
+            auto names = std::make_unique<GlyphNames>();
+            EncodingOf(dict, NameOf(dict.getKey("/Subtype")) != "Type3", names.get());
+            font->glyphNames = std::move(names);
+        }
+        const std::string& name = (*font->glyphNames)[bytes[0]];
         uint32_t cps[4];
         int n = GlyphNameToCodePoints(name, cps, 4);
         if (n == 0) return 1;

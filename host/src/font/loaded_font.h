@@ -21,6 +21,9 @@ struct PDFontImpl {
     bool encodingNameRead = false;
     bool hasEncodingName = false;
     std::string encodingName;
+    // The glyph names behind codes for XlateToUCS, built in part by the font's built-in
+    // encoding; made on first use.
+    std::unique_ptr<std::array<std::string, 256>> glyphNames;
 };
 
 }  // namespace host::detail
