@@ -1,0 +1,84 @@
+// Small helpers shared by the glyph-table pages: grid geometry, page-content object
+// ownership, and the label text object.
+#pragma once
+
+#include <string>
+
+#include "CurrentPage.h"
+#include "PIMain.h"
+#include "Service.h"
+
+namespace pageutil {
+
+// Releases a page-content object when the scope ends, unless it was handed on.
+class PDEHolder {
+public:
+    explicit PDEHolder(PDEObject obj) : m_obj(obj) {}
+    ~PDEHolder() {
+        if (m_obj == nullptr) return;
+        try {
+            gPDFEditWriteHFT->PDERelease(m_obj);
+        } catch (...) {
+        }
+    }
+    PDEHolder(const PDEHolder&) = delete;
+    PDEHolder& operator=(const PDEHolder&) = delete;
+    PDEObject Get() const { return m_obj; }
+    PDEObject Take() {
+        PDEObject obj = m_obj;
+        m_obj = nullptr;
+        return obj;
+    }
+
+private:
+    PDEObject m_obj;
+};
+
+inline std::string Message(int id) { return Service.GetStringByID(id); }
+
+// Glyph origin of the box of a code's low byte: column c, row r at (50 + 34c, 640 - 40r).
+inline float CellX(int code) {
+    return CCurrentFontPage::kGridLeft +
+           CCurrentFontPage::kColumnPitch * static_cast<float>(code & 15);
+}
+inline float CellY(int code) {
+    return CCurrentFontPage::kGridTop -
+           CCurrentFontPage::kRowPitch * static_cast<float>((code >> 4) & 15);
+}
+
+// The half-point square that marks a code without a glyph, at the matrix's origin.
+inline ASFixedRect MarkAt(const ASFixedMatrix& m) {
+    const ASFixed half = fixedOne / 2;
+    return ASFixedRect{m.h, m.v, m.h + half, m.v + half};
+}
+
+// A default graphics state whose fill is DeviceRGB black.
+inline PDEGraphicState BlackRGBState(PDEColorSpace rgb) {
+    PDEGraphicState state;
+    gPDFEditWriteHFT->PDEDefaultGState(&state);
+    state.fillColorSpec.space = rgb;
+    state.fillColorSpec.value = PDEColorValue{{0, 0, 0, 0}};
+    return state;
+}
+
+// Collects labels as runs of one text object, in the title font.
+class LabelWriter {
+public:
+    LabelWriter(PDEText text, PDEFont font) : m_text(text), m_font(font) {}
+    void Add(const std::string& label, const PDEGraphicState& state, const ASFixedMatrix& m) {
+        gPDFEditWriteHFT->PDETextAdd(m_text, kPDETextRun, m_runs++,
+                                     reinterpret_cast<const unsigned char*>(label.data()),
+                                     static_cast<ASInt32>(label.size()), m_font, &state, &m);
+    }
+    int Count() const { return m_runs; }
+
+private:
+    PDEText m_text;
+    PDEFont m_font;
+    int m_runs = 0;
+};
+
+// "CID x%04X (%i glyph[s])" for a range start and its number of drawn glyphs.
+std::string RangeText(int rangeStart, int drawn);
+
+}  // namespace pageutil
