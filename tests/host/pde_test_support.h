@@ -85,7 +85,8 @@ inline void CollectGlyphs(const ContentObj* content, std::vector<Glyph>& out) {
             case host::kPDEText: {
                 const auto& text = static_cast<const host::pde::TextObj&>(*elem);
                 for (const auto& ch : text.chars)
-                    out.push_back({text.bytes.substr(ch.byteOffset, ch.byteCount), ch.trm});
+                    out.push_back(
+                        {text.bytes.substr(ch.byteOffset, ch.byteCount), text.CharMatrix(ch)});
                 break;
             }
             case host::kPDEForm:

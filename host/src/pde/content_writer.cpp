@@ -196,22 +196,13 @@ private:
     static bool Natural(const TextObj& text, const TextRun& run) {
         const LoadedFont* font = text.fonts[run.font].loaded.get();
         bool vertical = font && font->IsVertical();
+        const Matrix& m = run.trm;
         for (uint32_t i = 1; i < run.charCount; ++i) {
             const TextChar& prev = text.chars[run.firstChar + i - 1];
             const TextChar& ch = text.chars[run.firstChar + i];
-            Matrix expect = prev.trm;
-            if (vertical) {
-                expect.e -= expect.c;
-                expect.f -= expect.d;
-            } else {
-                expect.e += prev.advance * expect.a;
-                expect.f += prev.advance * expect.b;
-            }
-            if (!Near(ch.trm.a, expect.a) || !Near(ch.trm.b, expect.b) ||
-                !Near(ch.trm.c, expect.c) || !Near(ch.trm.d, expect.d) ||
-                !Near(ch.trm.e, expect.e) || !Near(ch.trm.f, expect.f) || ch.font != run.font ||
-                ch.gstate != run.gstate)
-                return false;
+            double e = vertical ? prev.e - m.c : prev.e + prev.advance * m.a;
+            double f = vertical ? prev.f - m.d : prev.f + prev.advance * m.b;
+            if (!Near(ch.e, e) || !Near(ch.f, f)) return false;
         }
         return true;
     }
@@ -220,32 +211,29 @@ private:
         if (text.runs.empty()) return;
         m_out += "q\nBT\n";
         int64_t font = -1, gstate = -1;
-        auto show = [&](uint32_t fontIndex, uint32_t gsIndex, const Matrix& trm, size_t offset,
-                        size_t count) {
-            if (static_cast<int64_t>(gsIndex) != gstate) {
-                GraphicsState(text.gstates[gsIndex], false);
-                gstate = gsIndex;
-            }
-            if (static_cast<int64_t>(fontIndex) != font) {
-                m_out += FontName(text.fonts[fontIndex]) + " 1 Tf\n";
-                font = fontIndex;
-            }
-            // Size, scaling and rise are in the matrix: the font is set at size 1.
-            AppendMatrix(m_out, trm);
-            m_out += "Tm ";
-            AppendHex(m_out, text.bytes, offset, count);
-            m_out += " Tj\n";
-        };
         for (const TextRun& run : text.runs) {
             if (run.charCount == 0) continue;
-            if (Natural(text, run)) {
-                show(run.font, run.gstate, text.chars[run.firstChar].trm, run.byteOffset,
-                     run.byteCount);
-            } else {
-                for (uint32_t i = 0; i < run.charCount; ++i) {
-                    const TextChar& ch = text.chars[run.firstChar + i];
-                    show(ch.font, ch.gstate, ch.trm, ch.byteOffset, ch.byteCount);
+            if (static_cast<int64_t>(run.gstate) != gstate) {
+                GraphicsState(text.gstates[run.gstate], false);
+                gstate = run.gstate;
+            }
+            if (static_cast<int64_t>(run.font) != font) {
+                // Size, scaling and rise are in the matrix: the font is set at size 1.
+                m_out += FontName(text.fonts[run.font]) + " 1 Tf\n";
+                font = run.font;
+            }
+            const bool natural = Natural(text, run);
+            for (uint32_t i = 0; i < run.charCount; ++i) {
+                const TextChar& ch = text.chars[run.firstChar + i];
+                AppendMatrix(m_out, text.CharMatrix(ch));
+                m_out += "Tm ";
+                if (natural) {
+                    AppendHex(m_out, text.bytes, run.byteOffset, run.byteCount);
+                    m_out += " Tj\n";
+                    break;
                 }
+                AppendHex(m_out, text.bytes, ch.byteOffset, ch.byteCount);
+                m_out += " Tj\n";
             }
         }
         m_out += "ET\nQ\n";

@@ -890,7 +890,8 @@ private:
 
     void ShowString(const std::string& s) {
         const TextState& ts = m_gs.text;
-        if (ts.font < 0) return;  // no usable font: nothing is recorded, the walk goes on
+        // Without a usable font nothing is recorded, and the walk goes on.
+        if (ts.font < 0 || s.empty()) return;
         const FontSlot& slot = m_fontCache[static_cast<size_t>(ts.font)];
         const LoadedFont& font = *slot.loaded;
         TextObj* text = CurrentText();
@@ -905,8 +906,16 @@ private:
         run.byteOffset = static_cast<uint32_t>(text->bytes.size());
         const bool vertical = font.IsVertical();
         const bool wordSpacing = font.UsesWordSpacing();
-        const Matrix size{ts.size * ts.hScale, 0, 0, ts.size, 0, ts.rise};
+        // Tm x CTM, moved along with Tm; each character's matrix is the size matrix
+        // [Tfs*Th 0 0 Tfs 0 Ts] times it.
+        Matrix& tm = m_frame->tm;
+        Matrix m = tm.Times(m_gs.ctm);
+        const double sx = ts.size * ts.hScale, sy = ts.size;
+        run.trm = {sx * m.a,           sx * m.b, sy * m.c, sy * m.d, ts.rise * m.c + m.e,
+                   ts.rise * m.d + m.f};
+        const uint32_t runIndex = static_cast<uint32_t>(text->runs.size());
         const auto* data = reinterpret_cast<const unsigned char*>(s.data());
+        text->bytes.append(s);
         size_t pos = 0;
         while (pos < s.size()) {
             m_budget.Item();
@@ -916,28 +925,30 @@ private:
             for (size_t i = 0; i < len && i < 4; ++i) code = (code << 8) | data[pos + i];
             double w0 = font.Advance(code) / 1000.0;
             if (!std::isfinite(w0)) w0 = 0;
-            TextChar ch;
-            ch.trm = size.Times(m_frame->tm.Times(m_gs.ctm));
+            TextChar& ch = text->chars.emplace_back();
+            ch.e = ts.rise * m.c + m.e;
+            ch.f = ts.rise * m.d + m.f;
             ch.advance = static_cast<float>(w0);
-            ch.byteOffset = static_cast<uint32_t>(text->bytes.size());
+            ch.byteOffset = run.byteOffset + static_cast<uint32_t>(pos);
             ch.byteCount = static_cast<uint32_t>(len);
-            ch.font = fontIndex;
-            ch.gstate = gsIndex;
-            if (run.charCount == 0) run.trm = ch.trm;
-            text->chars.push_back(ch);
-            text->bytes.append(s, pos, len);
+            ch.run = runIndex;
             ++run.charCount;
             double spacing = ts.charSpacing;
             if (len == 1 && data[pos] == 32 && wordSpacing) spacing += ts.wordSpacing;
+            double tx = 0, ty = 0;
             if (vertical) {
-                Advance(0, -ts.size + spacing);
+                ty = -ts.size + spacing;
             } else {
-                Advance((w0 * ts.size + spacing) * ts.hScale, 0);
+                tx = (w0 * ts.size + spacing) * ts.hScale;
             }
+            tm.e += tx * tm.a + ty * tm.c;
+            tm.f += tx * tm.b + ty * tm.d;
+            m.e += tx * m.a + ty * m.c;
+            m.f += tx * m.b + ty * m.d;
             pos += len;
         }
-        run.byteCount = static_cast<uint32_t>(text->bytes.size()) - run.byteOffset;
-        if (run.charCount > 0) text->runs.push_back(run);
+        run.byteCount = static_cast<uint32_t>(s.size());
+        text->runs.push_back(run);
     }
 
     void ShowArray(const Operand& arr) {

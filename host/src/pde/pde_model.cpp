@@ -84,6 +84,45 @@ uint32_t TextObj::GStateIndex(const GState& gs) {
     return static_cast<uint32_t>(gstates.size() - 1);
 }
 
+namespace {
+
+// Character vectors of text objects that were released, kept for the next ones: a page's
+// text object grows to thousands of characters, and growing a fresh vector for every page
+// costs more than the interpretation itself.
+struct CharPool {
+    static constexpr size_t kMaxVectors = 8;
+    static constexpr size_t kMaxBytes = size_t{16} << 20;
+    std::vector<std::vector<TextChar>> vectors;
+    size_t bytes = 0;
+};
+
+CharPool& Pool() {
+    thread_local CharPool pool;
+    return pool;
+}
+
+}  // namespace
+
+TextObj::TextObj() : Element(kPDEText) {
+    CharPool& pool = Pool();
+    if (!pool.vectors.empty()) {
+        chars = std::move(pool.vectors.back());
+        pool.vectors.pop_back();
+        pool.bytes -= chars.capacity() * sizeof(TextChar);
+    }
+}
+
+TextObj::~TextObj() {
+    CharPool& pool = Pool();
+    size_t size = chars.capacity() * sizeof(TextChar);
+    if (size == 0 || pool.vectors.size() >= CharPool::kMaxVectors ||
+        pool.bytes + size > CharPool::kMaxBytes)
+        return;
+    chars.clear();
+    pool.bytes += size;
+    pool.vectors.push_back(std::move(chars));
+}
+
 void TextObj::InsertRun(size_t runIndex, const unsigned char* data, size_t len, uint32_t font,
                         uint32_t gstate, const Matrix& trm, bool singleChar) {
     if (bytes.size() + len > UINT32_MAX / 2) throw Error(errLimitExceeded, "text too long");
@@ -100,7 +139,7 @@ void TextObj::InsertRun(size_t runIndex, const unsigned char* data, size_t len, 
     run.byteOffset =
         runIndex < runs.size() ? runs[runIndex].byteOffset : static_cast<uint32_t>(bytes.size());
     std::vector<TextChar> added;
-    Matrix m = trm;
+    double x = trm.e, y = trm.f;
     size_t pos = 0;
     while (pos < len) {
         size_t n = len - pos;
@@ -113,20 +152,20 @@ void TextObj::InsertRun(size_t runIndex, const unsigned char* data, size_t len, 
         double w0 = loaded ? loaded->Advance(code) / 1000.0 : 0;
         if (!std::isfinite(w0)) w0 = 0;
         TextChar ch;
-        ch.trm = m;
+        ch.e = x;
+        ch.f = y;
         ch.advance = static_cast<float>(w0);
         ch.byteOffset = run.byteOffset + static_cast<uint32_t>(pos);
         ch.byteCount = static_cast<uint32_t>(n);
-        ch.font = font;
-        ch.gstate = gstate;
+        ch.run = static_cast<uint32_t>(runIndex);
         added.push_back(ch);
         // The next character starts where this one's advance ends.
         if (vertical) {
-            m.e -= m.c;
-            m.f -= m.d;
+            x -= trm.c;
+            y -= trm.d;
         } else {
-            m.e += w0 * m.a;
-            m.f += w0 * m.b;
+            x += w0 * trm.a;
+            y += w0 * trm.b;
         }
         pos += n;
     }
@@ -138,7 +177,10 @@ void TextObj::InsertRun(size_t runIndex, const unsigned char* data, size_t len, 
         runs[i].firstChar += run.charCount;
         runs[i].byteOffset += run.byteCount;
     }
-    for (size_t i = run.firstChar; i < chars.size(); ++i) chars[i].byteOffset += run.byteCount;
+    for (size_t i = run.firstChar; i < chars.size(); ++i) {
+        chars[i].byteOffset += run.byteCount;
+        ++chars[i].run;
+    }
     chars.insert(chars.begin() + run.firstChar, added.begin(), added.end());
     bytes.insert(run.byteOffset, reinterpret_cast<const char*>(data), len);
     runs.insert(runs.begin() + static_cast<std::ptrdiff_t>(runIndex), run);
@@ -155,7 +197,7 @@ ASFixedPoint Point(const Matrix& m, double x, double y) {
 }  // namespace
 
 void CharQuad(const TextObj& text, const TextChar& ch, ASFixedQuad* quad) {
-    const LoadedFont* font = text.fonts[ch.font].loaded.get();
+    const LoadedFont* font = text.fonts[text.RunOf(ch).font].loaded.get();
     double x0 = 0, x1 = ch.advance, y0 = -0.2, y1 = 0.8;
     if (font && font->IsVertical()) {
         // Vertical glyphs hang below their origin, centred on it.
@@ -168,10 +210,11 @@ void CharQuad(const TextObj& text, const TextChar& ch, ASFixedQuad* quad) {
         y0 = font->Descent() / 1000.0;
         y1 = font->Ascent() / 1000.0;
     }
-    quad->tl = Point(ch.trm, x0, y1);
-    quad->tr = Point(ch.trm, x1, y1);
-    quad->bl = Point(ch.trm, x0, y0);
-    quad->br = Point(ch.trm, x1, y0);
+    const Matrix m = text.CharMatrix(ch);
+    quad->tl = Point(m, x0, y1);
+    quad->tr = Point(m, x1, y1);
+    quad->bl = Point(m, x0, y0);
+    quad->br = Point(m, x1, y0);
 }
 
 }  // namespace host::pde

@@ -115,23 +115,25 @@ struct ContentObj : detail::PDEObjectImpl {
     std::vector<Ref<Element>> elems;
 };
 
-// One shown character: one code of its font.
+// One shown character: one code of its run's font. Its text-rendering matrix
+// ([Tfs*Th 0 0 Tfs 0 Ts] x Tm x CTM) is the run's, moved to the character's origin: the
+// characters of one string differ only there. 32 bytes, so that a page of thousands of
+// characters stays small.
 struct TextChar {
-    Matrix trm;           // text-rendering matrix: [Tfs*Th 0 0 Tfs 0 Ts] x Tm x CTM
-    float advance = 0;    // horizontal advance in text space per unit font size
-    uint32_t byteOffset;  // into TextObj::bytes
-    uint32_t byteCount;
-    uint32_t font;    // index into TextObj::fonts
-    uint32_t gstate;  // index into TextObj::gstates
+    double e = 0, f = 0;      // origin
+    float advance = 0;        // horizontal advance in text space per unit font size
+    uint32_t byteOffset = 0;  // into TextObj::bytes
+    uint32_t byteCount = 0;
+    uint32_t run = 0;  // index into TextObj::runs
 };
 
 // A run: characters shown together with common attributes (one string of the content).
 struct TextRun {
     uint32_t firstChar = 0;
     uint32_t charCount = 0;
-    Matrix trm;  // matrix of the run's start (also for a run without characters)
-    uint32_t font = 0;
-    uint32_t gstate = 0;
+    Matrix trm;               // matrix of the run's start (also for a run without characters)
+    uint32_t font = 0;        // index into TextObj::fonts
+    uint32_t gstate = 0;      // index into TextObj::gstates
     uint32_t byteOffset = 0;  // a run's bytes are its characters' bytes, contiguous
     uint32_t byteCount = 0;
 };
@@ -142,7 +144,8 @@ struct FontSlot {
 };
 
 struct TextObj : Element {
-    TextObj() : Element(kPDEText) {}
+    TextObj();
+    ~TextObj() override;
     std::vector<TextRun> runs;
     std::vector<TextChar> chars;
     std::string bytes;
@@ -155,6 +158,11 @@ struct TextObj : Element {
     // font's advances along the matrix (no character or word spacing).
     void InsertRun(size_t runIndex, const unsigned char* data, size_t len, uint32_t font,
                    uint32_t gstate, const Matrix& trm, bool singleChar);
+    const TextRun& RunOf(const TextChar& ch) const { return runs[ch.run]; }
+    Matrix CharMatrix(const TextChar& ch) const {
+        const Matrix& m = runs[ch.run].trm;
+        return {m.a, m.b, m.c, m.d, ch.e, ch.f};
+    }
 };
 
 struct PathSegment {

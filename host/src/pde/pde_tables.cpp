@@ -153,7 +153,7 @@ public:
     }
     PDEFont PDETextGetFont(PDEText text, ASInt32 flags, ASInt32 index) override {
         Item item = ItemOf(text, flags, index);
-        uint32_t font = item.run ? RunOf(item).font : CharOf(item).font;
+        uint32_t font = item.run ? RunOf(item).font : item.text->RunOf(CharOf(item)).font;
         return item.text->fonts[font].font.get();
     }
     ASInt32 PDETextGetText(PDEText text, ASInt32 flags, ASInt32 index, unsigned char* buf,
@@ -170,7 +170,8 @@ public:
     void PDETextGetTextMatrix(PDEText text, ASInt32 flags, ASInt32 index,
                               ASFixedMatrix* matrix) override {
         Item item = ItemOf(text, flags, index);
-        if (matrix) *matrix = ToFixed(item.run ? RunOf(item).trm : CharOf(item).trm);
+        if (matrix)
+            *matrix = ToFixed(item.run ? RunOf(item).trm : item.text->CharMatrix(CharOf(item)));
     }
     void PDETextGetQuad(PDEText text, ASInt32 flags, ASInt32 index, ASFixedQuad* quad) override {
         Item item = ItemOf(text, flags, index);
@@ -339,7 +340,6 @@ public:
             auto* t = static_cast<TextObj*>(e);
             t->gstates.assign(1, e->gstate);
             for (auto& run : t->runs) run.gstate = 0;
-            for (auto& ch : t->chars) ch.gstate = 0;
         }
     }
 
