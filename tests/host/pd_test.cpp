@@ -61,7 +61,8 @@ TEST_F(PdTest, OpenFailuresHaveTheirOwnErrors) {
     auto q = fixtures::NewDocument();
     fixtures::AddPage(*q, "");
     {
-        QPDFWriter w(*q, (dir + "/locked.pdf").c_str());
+        const std::string locked = dir + "/locked.pdf";
+        QPDFWriter w(*q, locked.c_str());
         w.setR6EncryptionParameters("user", "owner", true, true, true, true, true, true,
                                     qpdf_r3p_full, true);
         w.write();
