@@ -8,8 +8,10 @@
 #include <wx/translation.h>
 
 #include <bit>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "GlyphalyzerInit.h"
@@ -246,6 +248,9 @@ std::string ModulePath() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&PluginModuleAnchor), &info) == 0 || !info.dli_fname)
         return {};
+    // The loader may name the module relative to the directory the program started in.
+    char resolved[PATH_MAX];
+    if (info.dli_fname[0] != '/' && realpath(info.dli_fname, resolved)) return resolved;
     return info.dli_fname;
 }
 
@@ -289,9 +294,9 @@ std::string CService::GetPluginPath() {
             folder = bundlePath.substr(0, at + 1);
         } else {
             wxFileName name(wxString::FromUTF8(bundlePath.c_str()));
-            name.Normalize(wxPATH_NORM_ABSOLUTE, wxEmptyString);
-            const wxScopedCharBuffer utf8 =
-                name.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR).utf8_str();
+            name.Normalize(wxPATH_NORM_CASE, wxEmptyString);
+            const wxString path = name.GetPath(wxPATH_GET_VOLUME | wxPATH_GET_SEPARATOR);
+            const wxScopedCharBuffer utf8 = path.utf8_str();
             folder.assign(utf8.data(), utf8.length());
         }
         return folder;

@@ -1,0 +1,279 @@
+// Whole runs of "Create Font Report" through the real module, read back with qpdf.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <string>
+#include <vector>
+
+#include "fixtures/pdf_builder.h"
+#include "fixtures/plugin_host.h"
+#include "report_support.h"
+
+namespace {
+
+struct Outline {
+    std::string title;
+    QPDFObjectHandle item;
+};
+
+std::vector<Outline> Children(QPDFObjectHandle parent) {
+    std::vector<Outline> out;
+    int guard = 0;
+    for (auto item = parent.getKey("/First"); item.isDictionary() && guard < 1000;
+         item = item.getKey("/Next"), ++guard)
+        out.push_back({item.getKey("/Title").getUTF8Value(), item});
+    return out;
+}
+
+QPDFObjGen DestinationPage(QPDFObjectHandle item) {
+    auto dest = item.hasKey("/Dest") ? item.getKey("/Dest") : item.getKey("/A").getKey("/D");
+    if (!dest.isArray() || dest.getArrayNItems() < 1) return {};
+    return dest.getArrayItem(0).getObjGen();
+}
+
+// Everything the page's content shows, joined.
+std::string PageText(QPDFObjectHandle page) {
+    std::string text;
+    for (const auto& shown : reporttest::ShownTexts(page)) text += shown.bytes;
+    return text;
+}
+
+// Red texts of the page, joined.
+std::string RedText(QPDFObjectHandle page) {
+    std::string text;
+    for (const auto& shown : reporttest::ShownTexts(page))
+        if (shown.r == 1 && shown.g == 0 && shown.b == 0) text += shown.bytes;
+    return text;
+}
+
+struct DocSpec {
+    int pages = 1;
+    bool fonts = true;           // one Helvetica text per page
+    bool distinctFonts = false;  // a font of its own on every page
+    std::string producer;        // raw bytes; empty: no Producer entry
+    bool xfa = false;
+};
+
+std::string MakeDocument(const std::string& dir, const std::string& name, const DocSpec& spec) {
+    auto pdf = fixtures::NewDocument();
+    const char* faces[] = {"Helvetica", "Times-Roman", "Courier", "Symbol"};
+    auto shared = fixtures::StandardFont(*pdf, "Helvetica");
+    for (int i = 0; i < spec.pages; ++i) {
+        if (!spec.fonts) {
+            fixtures::AddPage(*pdf, "0 0 m 100 100 l S 10 10 50 50 re f");
+            continue;
+        }
+        auto font = spec.distinctFonts ? fixtures::StandardFont(*pdf, faces[i % 4]) : shared;
+        auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+        resources.getKey("/Font").replaceKey("/F1", font);
+        fixtures::AddPage(*pdf, "BT /F1 12 Tf 72 700 Td (Hello) Tj ET", resources);
+    }
+    if (!spec.producer.empty()) {
+        auto info = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
+        info.replaceKey("/Producer", QPDFObjectHandle::newString(spec.producer));
+        pdf->getTrailer().replaceKey("/Info", info);
+    }
+    if (spec.xfa) {
+        auto form = QPDFObjectHandle::parse("<< /Fields [] >>");
+        form.replaceKey("/XFA", QPDFObjectHandle::newStream(pdf.get(), "<xdp:xdp/>"));
+        pdf->getRoot().replaceKey("/AcroForm", form);
+    }
+    return fixtures::Write(*pdf, dir + "/" + name);
+}
+
+struct ReportRun {
+    std::shared_ptr<QPDF> report;
+    host::OpenedWindow window;
+};
+
+class ReportRunTest : public ::testing::Test {
+protected:
+    void Start(fixtures::PluginHostOptions options = {}) {
+        m_host = std::make_unique<fixtures::PluginHost>(options);
+        ASSERT_EQ(m_host->LoadPlugins().size(), 1u);
+        m_dir = fixtures::TempDir("shell-report");
+    }
+    void TearDown() override {
+        m_host.reset();
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
+    }
+
+    // Runs the command on the document at the page and reads the report back.
+    ReportRun RunOn(const std::string& path, int page = 0) {
+        host::Host& h = m_host->Host();
+        h.OpenActiveDocument(path, "", page);
+        EXPECT_TRUE(h.RunMenuItem("Orva:Glyphalyzer_ListFonts"));
+        auto windows = h.TakeOpenedWindows();
+        ReportRun run;
+        if (windows.size() != 1u) {
+            ADD_FAILURE() << "expected one report window, got " << windows.size();
+            return run;
+        }
+        run.window = windows[0];
+        std::string out = m_dir + "/report-" + std::to_string(++m_runs) + ".pdf";
+        h.SaveDocument(run.window.pdDoc, out);
+        run.report = std::make_shared<QPDF>();
+        run.report->processFile(out.c_str());
+        return run;
+    }
+
+    fixtures::RecordingUi& Ui() { return m_host->Ui(); }
+    host::Host& Host() { return m_host->Host(); }
+
+    std::unique_ptr<fixtures::PluginHost> m_host;
+    std::string m_dir;
+    int m_runs = 0;
+};
+
+TEST_F(ReportRunTest, GeneralInfoHeaderBookmarksAndDocumentInformation) {
+    Start();
+    DocSpec spec;
+    spec.producer = "TestMaker 1.0";
+    ReportRun run = RunOn(MakeDocument(m_dir, "sample.pdf", spec));
+    ASSERT_TRUE(run.report);
+    EXPECT_TRUE(Ui().confirms.empty());
+
+    EXPECT_EQ(run.window.title, "Font report for sample.pdf");
+    ASSERT_TRUE(run.window.hasViewDef);
+    EXPECT_EQ(run.window.viewDef.layoutMode, 1);
+    EXPECT_EQ(run.window.viewDef.zoomType, 1);
+    EXPECT_EQ(run.window.viewDef.overViewMode, 3);
+    EXPECT_EQ(run.window.viewDef.overViewSize, 250);
+
+    auto info = run.report->getTrailer().getKey("/Info");
+    EXPECT_EQ(info.getKey("/Creator").getUTF8Value(), "Orvane Glyphalyzer 2.0 (Mac)");
+    EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), "Adobe Acrobat SDK");
+    EXPECT_EQ(info.getKey("/Subject").getUTF8Value(), "Font report for sample.pdf");
+    EXPECT_FALSE(info.hasKey("/Title"));
+
+    auto pages = run.report->getAllPages();
+    ASSERT_EQ(pages.size(), 2u);  // the general-info page and the page of the one font
+    for (auto& page : pages) {
+        auto box = page.getKey("/MediaBox");
+        EXPECT_EQ(box.getArrayItem(2).getNumericValue(), 595);
+        EXPECT_EQ(box.getArrayItem(3).getNumericValue(), 792);
+    }
+    std::string text = PageText(pages[0]);
+    for (const char* line : {"General Info", "Fonts from sample.pdf", "1 page(s), 1 font(s)",
+                             "Producer: TestMaker 1.0"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
+    EXPECT_EQ(RedText(pages[0]), "");
+
+    auto top = Children(run.report->getRoot().getKey("/Outlines"));
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top[0].title, "General Info");
+    EXPECT_EQ(DestinationPage(top[0].item), pages[0].getObjGen());
+    auto infoItems = Children(top[0].item);
+    ASSERT_EQ(infoItems.size(), 3u);
+    EXPECT_EQ(infoItems[0].title, "Fonts from sample.pdf");
+    EXPECT_EQ(infoItems[1].title, "1 page(s), 1 font(s)");
+    EXPECT_EQ(infoItems[2].title, "Producer: TestMaker 1.0");
+    for (auto& item : infoItems) {
+        EXPECT_EQ(DestinationPage(item.item), pages[0].getObjGen()) << item.title;
+        auto color = item.item.getKey("/C");
+        ASSERT_TRUE(color.isArray()) << item.title;
+        EXPECT_DOUBLE_EQ(color.getArrayItem(0).getNumericValue(), 0.5);
+    }
+
+    // The font loop counted the one font.
+    const auto& progress = Ui().progress;
+    auto duration = std::find(progress.begin(), progress.end(), "duration 1");
+    ASSERT_NE(duration, progress.end());
+    EXPECT_NE(std::find(duration, progress.end(), "value 0"), progress.end());
+}
+
+TEST_F(ReportRunTest, FontlessDocumentGetsTheGeneralInfoPageAlone) {
+    Start();
+    DocSpec spec;
+    spec.fonts = false;
+    ReportRun run = RunOn(MakeDocument(m_dir, "nofonts.pdf", spec));
+    ASSERT_TRUE(run.report);
+    auto pages = run.report->getAllPages();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(RedText(pages[0]), "No fonts to analyze");
+    std::string text = PageText(pages[0]);
+    EXPECT_NE(text.find("Producer: (unknown)"), std::string::npos) << text;
+    EXPECT_NE(std::find(Ui().progress.begin(), Ui().progress.end(), "duration 0"),
+              Ui().progress.end());
+}
+
+TEST_F(ReportRunTest, XfaWarnings) {
+    Start();
+    for (bool fonts : {true, false}) {
+        DocSpec spec;
+        spec.xfa = true;
+        spec.fonts = fonts;
+        ReportRun run = RunOn(MakeDocument(m_dir, fonts ? "xfa.pdf" : "xfa-nofonts.pdf", spec));
+        ASSERT_TRUE(run.report);
+        EXPECT_EQ(RedText(run.report->getAllPages()[0]),
+                  fonts ? "XFA forms not supported; font report may be incomplete"
+                        : "XFA forms not supported; No fonts to analyze");
+    }
+}
+
+TEST_F(ReportRunTest, Utf16ProducerKeepsItsUnicodeInTheBookmark) {
+    Start();
+    const std::string units =
+        std::string("\xFE\xFF", 2) + std::string("\x00P\x00r\x00\xF6\x20\x13", 8);
+    for (const std::string& producer : {units}) {
+        DocSpec spec;
+        spec.producer = producer;
+        ReportRun run = RunOn(MakeDocument(m_dir, "utf16.pdf", spec));
+        ASSERT_TRUE(run.report);
+        auto infoItems = Children(Children(run.report->getRoot().getKey("/Outlines"))[0].item);
+        ASSERT_EQ(infoItems.size(), 3u);
+        EXPECT_EQ(infoItems[2].title, "Producer: Prö\u2013");
+        std::string text = PageText(run.report->getAllPages()[0]);
+        // The page line is in the title font's 8-bit encoding: WinAnsi has both characters.
+        EXPECT_NE(text.find("Producer: Pr\xF6\x96"), std::string::npos) << text;
+    }
+}
+
+TEST_F(ReportRunTest, GermanHostWritesGermanHeader) {
+    fixtures::PluginHostOptions options;
+    options.language = "DEU";
+    Start(options);
+    ReportRun run = RunOn(MakeDocument(m_dir, "de.pdf", DocSpec{}));
+    ASSERT_TRUE(run.report);
+    EXPECT_EQ(run.window.title, "Glyphalysis für de.pdf");
+    auto top = Children(run.report->getRoot().getKey("/Outlines"));
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top[0].title, "Allgemeine Angaben");
+    auto infoItems = Children(top[0].item);
+    ASSERT_EQ(infoItems.size(), 3u);
+    EXPECT_EQ(infoItems[1].title, "1 Seite(n), 1 Font(s)");
+    EXPECT_EQ(infoItems[2].title, "PDF erstellt mit: (unbekannt)");
+}
+
+TEST_F(ReportRunTest, SinglePageModeAndASecondRunStartFresh) {
+    Start();
+    DocSpec spec;
+    spec.pages = 3;
+    spec.distinctFonts = true;
+    std::string three = MakeDocument(m_dir, "three.pdf", spec);
+
+    ASSERT_TRUE(Host().RunMenuItem("Orva:Glyphalyzer_SinglePage"));
+    ReportRun single = RunOn(three, 1);
+    ASSERT_TRUE(single.report);
+    EXPECT_NE(PageText(single.report->getAllPages()[0])
+                  .find("3 page(s), 3 font(s) in document, processing 1 fonts from page 2"),
+              std::string::npos);
+    EXPECT_EQ(single.report->getAllPages().size(), 2u);
+
+    ASSERT_TRUE(Host().RunMenuItem("Orva:Glyphalyzer_SinglePage"));
+    ReportRun whole = RunOn(three, 1);
+    ASSERT_TRUE(whole.report);
+    EXPECT_EQ(whole.report->getAllPages().size(), 4u);
+
+    // A run on another document knows nothing of the first one's fonts.
+    ReportRun other = RunOn(MakeDocument(m_dir, "one.pdf", DocSpec{}));
+    ASSERT_TRUE(other.report);
+    EXPECT_EQ(other.report->getAllPages().size(), 2u);
+    EXPECT_NE(PageText(other.report->getAllPages()[0]).find("1 page(s), 1 font(s)"),
+              std::string::npos);
+    EXPECT_TRUE(Ui().confirms.empty());
+}
+
+}  // namespace
