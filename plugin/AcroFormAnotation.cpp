@@ -8,7 +8,36 @@ namespace {
 // Field hierarchies are a few levels deep; the bound ends a /Parent chain that loops.
 constexpr int kMaxParentLevels = 64;
 
+CAcroFieldFontIndex* currentFontIndex = nullptr;
+
 }  // namespace
+
+CAcroFieldFontIndex::CAcroFieldFontIndex() : m_pPrevious(currentFontIndex) {
+    currentFontIndex = this;
+}
+
+CAcroFieldFontIndex::~CAcroFieldFontIndex() { currentFontIndex = m_pPrevious; }
+
+CAcroFieldFontIndex* CAcroFieldFontIndex::Current() { return currentFontIndex; }
+
+PDFont CAcroFieldFontIndex::Find(const std::string& name) {
+    auto known = m_mapFirstByName.find(name);
+    if (known != m_mapFirstByName.end()) return known->second;
+    // Names are learnt in fontArray's order; a font whose name the host cannot give stops
+    // here, as it would stop the walk, and is asked again next time.
+    while (m_nNext < fontArray.size()) {
+        PDFont font = fontArray[m_nNext];
+        if (font) {
+            std::string fontName = Service.GetPDFontName(font, true);
+            m_mapFirstByName.emplace(fontName, font);
+            ++m_nNext;
+            if (fontName == name) return font;
+        } else {
+            ++m_nNext;
+        }
+    }
+    return nullptr;
+}
 
 CAcroFormField::CAcroFormField(const PDAnnot& annot) : m_pdAnnot(annot) {
     try {
@@ -110,11 +139,15 @@ void CAcroFormField::AcquireAcroFieldText() {
 
     // An empty name would match any font whose name the host cannot tell.
     if (!m_strFontName.empty()) {
-        for (PDFont font : fontArray) {
-            if (!font) continue;
-            if (Service.GetPDFontName(font, true) == m_strFontName) {
-                m_pdFont = font;
-                break;
+        if (CAcroFieldFontIndex* index = CAcroFieldFontIndex::Current()) {
+            m_pdFont = index->Find(m_strFontName);
+        } else {
+            for (PDFont font : fontArray) {
+                if (!font) continue;
+                if (Service.GetPDFontName(font, true) == m_strFontName) {
+                    m_pdFont = font;
+                    break;
+                }
             }
         }
     }

@@ -2,8 +2,10 @@
 // that the glyph usage store learns the codes a field shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "PIMain.h"
 
@@ -57,4 +59,26 @@ private:
     float m_fFontSize = 0.0f;
     PDFont m_pdFont = nullptr;    // one of fontArray's, not owned
     PDEFont m_pdeFont = nullptr;  // owned
+};
+
+// Finds the first font of fontArray with a given name (CService::GetPDFontName with the flag
+// set), as a walk of fontArray from its start would, but asks the host for each font's name
+// only once while it exists: a document with many fields and many fonts would otherwise cost
+// fields x fonts name queries. The newest index is the one CAcroFormField uses; fontArray must
+// not change while an index exists.
+class CAcroFieldFontIndex {
+public:
+    CAcroFieldFontIndex();
+    ~CAcroFieldFontIndex();
+    CAcroFieldFontIndex(const CAcroFieldFontIndex&) = delete;
+    CAcroFieldFontIndex& operator=(const CAcroFieldFontIndex&) = delete;
+
+    PDFont Find(const std::string& name);
+    // The index in force, or null.
+    static CAcroFieldFontIndex* Current();
+
+private:
+    CAcroFieldFontIndex* m_pPrevious;
+    size_t m_nNext = 0;  // fontArray's fonts before this one have their names in the map
+    std::unordered_map<std::string, PDFont> m_mapFirstByName;
 };

@@ -237,6 +237,7 @@ int CContentEnumerator::EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* stor
     if (!doc || !*doc || !store) return -1;
     int result = 0;
     m_pFontPresentGlyphs = store;
+    CAcroFieldFontIndex fieldFonts;
     try {
         int first = 0;
         int last = 0;

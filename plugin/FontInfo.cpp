@@ -450,6 +450,10 @@ void CFontInfo::AcquireCIDGlyphWidths() {
                 long long last = gCosHFT->CosIntegerValue(b);
                 ASInt16 width = static_cast<ASInt16>(gCosHFT->CosIntegerValue(c));
                 if (first < 0) continue;
+                if (first > kMaxCID) {
+                    cut = true;
+                    continue;
+                }
                 if (last > kMaxCID) {
                     cut = true;
                     last = kMaxCID;

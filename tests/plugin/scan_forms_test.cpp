@@ -195,4 +195,56 @@ TEST_F(FormFieldScan, WithoutTheFormsTableFieldsContributeNothing) {
               (std::map<std::string, std::string>{{"Helvetica", " (used in annotation)"}}));
 }
 
+TEST_F(FormFieldScan, AFieldTakesTheFirstFontOfItsNameWithOrWithoutTheIndex) {
+    // Helvetica is "Helv" in the form's resources; the other font is named "Helv" by its
+    // BaseFont.
+    auto pdf = fixtures::NewDocument();
+    auto helvetica = fixtures::StandardFont(*pdf, "Helvetica");
+    auto impostor = fixtures::StandardFont(*pdf, "Helv");
+    auto drFonts = QPDFObjectHandle::newDictionary();
+    drFonts.replaceKey("/Helv", helvetica);
+    auto pageFonts = QPDFObjectHandle::newDictionary();
+    pageFonts.replaceKey("/A", impostor);
+    pageFonts.replaceKey("/B", helvetica);
+    auto resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/Font", pageFonts);
+    auto page = fixtures::AddPage(*pdf, "", resources);
+    fixtures::SetAcroForm(*pdf, drFonts, "/Helv 10 Tf 0 g");
+    fixtures::AddField(
+        *pdf, fixtures::AddAnnotation(*pdf, page,
+                                      "<< /Subtype /Widget /Rect [0 0 9 9] /FT /Tx /V (A) >>"));
+    auto path = fixtures::Write(*pdf, m_dir + "/names.pdf");
+
+    fixtures::PluginHost host;
+    ASSERT_TRUE(host.ImportTables());
+    AVDoc view = host.Host().OpenActiveDocument(path, "", 0);
+    PDDoc doc = gAcroViewHFT->AVDocGetPDDoc(view);
+    scantest::EnumerateFonts(doc);
+    ASSERT_EQ(fontArray.size(), 2u);
+    PDPage pdPage = gPDModelHFT->PDDocAcquirePage(doc, 0);
+    PDAnnot widget = gPDModelHFT->PDPageGetAnnot(pdPage, 0);
+    for (bool reversed : {false, true}) {
+        if (reversed) std::swap(fontArray[0], fontArray[1]);
+        PDFont first = fontArray[0];
+        std::vector<PDFont> withNull = {nullptr, fontArray[0], fontArray[1]};
+        fontArray.swap(withNull);  // null entries are passed over
+        {
+            CAcroFormField field(widget);
+            EXPECT_EQ(field.GetAcroFieldPDFont(), first) << reversed;
+        }
+        {
+            CAcroFieldFontIndex index;
+            CAcroFormField field(widget);
+            EXPECT_EQ(field.GetAcroFieldPDFont(), first) << reversed;
+            CAcroFormField again(widget);
+            EXPECT_EQ(again.GetAcroFieldPDFont(), first) << reversed;
+            EXPECT_EQ(index.Find("NoSuchFont"), nullptr);
+        }
+        fontArray.swap(withNull);
+    }
+    gPDModelHFT->PDPageRelease(pdPage);
+    fontArray.clear();
+    host.Host().CloseActiveDocument();
+}
+
 }  // namespace

@@ -2,14 +2,17 @@
 // identity and the inaccessible-pages notice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "ContentEnumerator.h"
+#include "GeneralInfoPage.h"
 #include "PIMain.h"
 #include "Service.h"
 #include "fixtures/pdf_builder.h"
 #include "fixtures/plugin_host.h"
+#include "report_support.h"
 
 namespace {
 
@@ -207,6 +210,39 @@ TEST_F(StoreWithHost, FontsAreIdentifiedByTheirDictionary) {
     gPDFEditWriteHFT->PDERelease(again);
     gPDFEditWriteHFT->PDERelease(other);
     gPDModelHFT->PDPageRelease(page);
+    m_host.Host().CloseActiveDocument();
+}
+
+TEST_F(StoreWithHost, InaccessiblePagesNoticeContinuesTheGeneralInfoLine) {
+    auto pdf = fixtures::NewDocument();
+    for (int i = 0; i < 30; ++i) fixtures::AddPage(*pdf, "");
+    auto path = fixtures::Write(*pdf, fixtures::TempDir("scan-notice") + "/thirty.pdf");
+    AVDoc view = m_host.Host().OpenActiveDocument(path, "", 0);
+    PDDoc doc = gAcroViewHFT->AVDocGetPDDoc(view);
+
+    reporttest::ReportGlobals globals;
+    reporttest::ReportDoc report;
+    ASSERT_EQ(pGeneralInfo->Activate(report.Doc(), report.TitleFont()), 0);
+    CFontPresentGlyphs store(&doc);
+    for (int i = 0; i < 23; ++i) store.AddUnaccessiblePageNum(i);
+    pGeneralInfo->StartTextSegment(-1);
+    const int start = pGeneralInfo->GetSegment()->GetStartLine();
+    const std::string unaccessible = Service.GetStringByID(21);
+    pGeneralInfo->DrawLine(5, unaccessible.c_str(), -1, 65536, 0, 0);
+    store.UnaccessiblePagesAlert(5);
+    // The notice's line, one line of twenty numbers, one of the remaining three.
+    EXPECT_EQ(pGeneralInfo->GetSegment()->GetMaxLine(), start + 6);
+    pGeneralInfo->StopTextSegment(nullptr);
+    pGeneralInfo->Release();
+
+    auto saved = report.SaveAndRead(m_host.Host(), "scan-notice");
+    std::vector<std::string> red;
+    for (auto& shown : reporttest::ShownTexts(saved->getAllPages().at(0)))
+        if (shown.r == 1 && shown.g == 0 && shown.b == 0) red.push_back(shown.bytes);
+    std::string twenty;
+    for (int i = 1; i <= 20; ++i) twenty += (i > 1 ? ", " : "") + std::to_string(i);
+    EXPECT_EQ(red, (std::vector<std::string>{unaccessible, " on the following pages:", twenty,
+                                             "21, 22, 23"}));
     m_host.Host().CloseActiveDocument();
 }
 
