@@ -32,6 +32,7 @@ public:
         return result;
     }
     CPageTitle* Title() { return m_pPageTitle; }
+    PDPage Page() { return m_pdPage; }
     PDBookmark FontBookmark() { return m_fontBookmark; }
     PDEContent Content() { return m_pdeContent; }
     int ElementIndex() { return m_nElementIndex; }
@@ -77,14 +78,14 @@ protected:
         pGeneralInfo->StartTextSegment(1);
         for (int line = 1; line <= 4; ++line) pGeneralInfo->DrawLine(line, "header", -1, 0, 0, 0);
         pGeneralInfo->StopTextSegment(nullptr);
-        ASSERT_EQ(report->Builder().CreateGlyphPage(), 1);
-        fontPage = gPDModelHFT->PDDocAcquirePage(report->Doc(), 1);
+        fontPage = reporttest::NewFontPage(report->Doc());
         fontPageObj = gPDModelHFT->PDPageGetCosObj(fontPage);
         page = std::make_unique<FramePage>(report->Doc(), fontPage, report->TitleFont());
         page->Initialize();
         page->ActivatePage();
     }
     void TearDown() override {
+        if (page != nullptr && page->Page() != nullptr) page->ReleasePage();
         page.reset();
         if (pGeneralInfo != nullptr) pGeneralInfo->Release();
     }
@@ -269,6 +270,7 @@ TEST_F(RefusedPageTest, RefusedFontPageIsRebuiltWithTheNoticeAndARedBookmark) {
 }
 
 TEST_F(RefusedPageTest, RefusedGeneralInfoPageStaysInPlace) {
+    page->ReleasePage();
     page.reset();
     const int pages = gPDModelHFT->PDDocGetNumPages(report->Doc());
     pGeneralInfo->Release();

@@ -47,6 +47,7 @@ TEST_F(GeneralInfoTest, SegmentsFollowEachOtherAfterOneEmptyLine) {
         int headerLines;
         int nextStart;
     } cases[] = {{4, 6}, {5, 7}};
+    pGeneralInfo->Release();
     for (const auto& c : cases) {
         ASSERT_EQ(pGeneralInfo->Activate(report->Doc(), report->TitleFont()), 0);
         EXPECT_EQ(pGeneralInfo->GetCurrentLine(), 1);
@@ -68,7 +69,7 @@ TEST_F(GeneralInfoTest, SegmentsFollowEachOtherAfterOneEmptyLine) {
 
 TEST_F(GeneralInfoTest, FullPageContinuesOnANewPageInFrontOfTheFontPages) {
     Segment(1, 4);
-    ASSERT_EQ(report->Builder().CreateGlyphPage(), 1);
+    ASSERT_EQ(reporttest::AddFontPage(report->Doc()), 1);
     const CosObj fontPage = PageObj(1);
 
     // Line 42 still leaves room for seven lines.
@@ -102,8 +103,7 @@ TEST_F(GeneralInfoTest, FullPageContinuesOnANewPageInFrontOfTheFontPages) {
 
 TEST_F(GeneralInfoTest, FontSegmentLinksToItsPageWithAnInvisibleBorder) {
     Segment(1, 4);
-    ASSERT_EQ(report->Builder().CreateGlyphPage(), 1);
-    PDPage fontPage = gPDModelHFT->PDDocAcquirePage(report->Doc(), 1);
+    PDPage fontPage = reporttest::NewFontPage(report->Doc());
     PDAction action = Service.CreateViewDestinationAction(report->Doc(), fontPage);
     ASSERT_TRUE(gPDModelHFT->PDActionIsValid(action));
 
@@ -182,8 +182,7 @@ TEST_F(GeneralInfoTest, OnlyTheFirstLineOfTheFirstPageIsHeadingBlue) {
 
 TEST_F(GeneralInfoTest, LinesBeyondThePageAreDroppedAndTheLinkEndsAtTheLastLine) {
     Segment(1, 4);
-    ASSERT_EQ(report->Builder().CreateGlyphPage(), 1);
-    PDPage fontPage = gPDModelHFT->PDDocAcquirePage(report->Doc(), 1);
+    PDPage fontPage = reporttest::NewFontPage(report->Doc());
     PDAction action = Service.CreateViewDestinationAction(report->Doc(), fontPage);
     gPDModelHFT->PDPageRelease(fontPage);
 

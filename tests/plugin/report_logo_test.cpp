@@ -131,7 +131,7 @@ TEST_F(LogoTest, LogoFileWithThreePagesGivesNoLogosAndNoMessage) {
     EXPECT_FALSE(pOrvaneLogo->HasLogo(0));
     EXPECT_FALSE(pOrvaneLogo->HasLogo(1));
     ASSERT_EQ(pGeneralInfo->Activate(report->Doc(), report->TitleFont()), 0);
-    ASSERT_EQ(report->Builder().CreateGlyphPage(), 1);
+    ASSERT_EQ(reporttest::AddFontPage(report->Doc()), 1);
     EXPECT_TRUE(host.Ui().notes.empty());
     EXPECT_TRUE(host.Ui().confirms.empty());
     pGeneralInfo->Release();
@@ -148,7 +148,7 @@ TEST_F(LogoTest, PageWithAnInlineImageOnlyLeavesItsVariantWithoutLogo) {
     EXPECT_FALSE(pOrvaneLogo->HasLogo(0));
     EXPECT_TRUE(pOrvaneLogo->HasLogo(1));
     ASSERT_EQ(pGeneralInfo->Activate(report->Doc(), report->TitleFont()), 0);
-    ASSERT_EQ(report->Builder().CreateGlyphPage(), 1);
+    ASSERT_EQ(reporttest::AddFontPage(report->Doc()), 1);
     pGeneralInfo->Release();
     EXPECT_TRUE(ElementTypes(0).empty());
     EXPECT_EQ(ElementTypes(1), std::vector<PDEType>{kPDEForm});
@@ -170,8 +170,7 @@ TEST_F(LogoTest, LogoIsTheFirstElementOfEveryPage) {
     pGeneralInfo->DrawLine(1, "General Info", -1, 0, 0, 0);
     pGeneralInfo->StopTextSegment(nullptr);
 
-    ASSERT_EQ(report->Builder().CreateGlyphPage(), 1);
-    PDPage fontPage = gPDModelHFT->PDDocAcquirePage(report->Doc(), 1);
+    PDPage fontPage = reporttest::NewFontPage(report->Doc());
     {
         CCurrentFontPage page(report->Doc(), fontPage, report->TitleFont());
         page.Initialize();

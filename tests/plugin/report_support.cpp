@@ -113,6 +113,21 @@ std::vector<ShownText> ShownTexts(QPDFObjectHandle page) { return Record(page).t
 
 std::vector<std::string> Operators(QPDFObjectHandle page) { return Record(page).operators; }
 
+PDPage NewFontPage(PDDoc doc) {
+    const ASInt32 count = gPDModelHFT->PDDocGetNumPages(doc);
+    PDPage page = gPDModelHFT->PDDocCreatePage(
+        doc, count - 1, ASFixedRect{0, FloatToFixed(792), FloatToFixed(595), 0});
+    if (pOrvaneLogo != nullptr) pOrvaneLogo->InsertLogo(doc, page, 1);
+    return page;
+}
+
+int AddFontPage(PDDoc doc) {
+    PDPage page = NewFontPage(doc);
+    const int index = gPDModelHFT->PDPageGetNumber(page);
+    gPDModelHFT->PDPageRelease(page);
+    return index;
+}
+
 CosObj PageCosObj(PDDoc doc, int index) {
     PDPage page = gPDModelHFT->PDDocAcquirePage(doc, index);
     CosObj obj = gPDModelHFT->PDPageGetCosObj(page);

@@ -57,6 +57,12 @@ std::vector<ShownText> ShownTexts(QPDFObjectHandle page);
 // The operators of a page's content in order, with their operands as unparsed text.
 std::vector<std::string> Operators(QPDFObjectHandle page);
 
+// A font page appended to the report as the report builder makes it (media box, logo variant
+// 1); acquired for the caller, who releases it or hands it to a page object.
+PDPage NewFontPage(PDDoc doc);
+// Index 1 with the page released again.
+int AddFontPage(PDDoc doc);
+
 // The page dictionary of a report page, and the kinds of the elements its content holds.
 CosObj PageCosObj(PDDoc doc, int index);
 std::vector<PDEType> ElementTypes(PDDoc doc, int index);
