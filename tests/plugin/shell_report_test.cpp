@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,7 @@ struct DocSpec {
     bool distinctFonts = false;  // a font of its own on every page
     std::string producer;        // raw bytes; empty: no Producer entry
     bool xfa = false;
+    bool brokenContent = false;  // content streams whose filter cannot decode them
 };
 
 std::string MakeDocument(const std::string& dir, const std::string& name, const DocSpec& spec) {
@@ -68,7 +70,11 @@ std::string MakeDocument(const std::string& dir, const std::string& name, const 
         auto font = spec.distinctFonts ? fixtures::StandardFont(*pdf, faces[i % 4]) : shared;
         auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
         resources.getKey("/Font").replaceKey("/F1", font);
-        fixtures::AddPage(*pdf, "BT /F1 12 Tf 72 700 Td (Hello) Tj ET", resources);
+        auto page = fixtures::AddPage(*pdf, "BT /F1 12 Tf 72 700 Td (Hello) Tj ET", resources);
+        if (spec.brokenContent)
+            page.getKey("/Contents")
+                .replaceStreamData("not deflated", QPDFObjectHandle::newName("/FlateDecode"),
+                                   QPDFObjectHandle::newNull());
     }
     if (!spec.producer.empty()) {
         auto info = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
@@ -80,7 +86,12 @@ std::string MakeDocument(const std::string& dir, const std::string& name, const 
         form.replaceKey("/XFA", QPDFObjectHandle::newStream(pdf.get(), "<xdp:xdp/>"));
         pdf->getRoot().replaceKey("/AcroForm", form);
     }
-    return fixtures::Write(*pdf, dir + "/" + name);
+    const std::string path = dir + "/" + name;
+    if (!spec.brokenContent) return fixtures::Write(*pdf, path);
+    QPDFWriter writer(*pdf, path.c_str());
+    writer.setStreamDataMode(qpdf_s_preserve);  // keep the undecodable data as it is
+    writer.write();
+    return path;
 }
 
 struct ReportRun {
@@ -211,6 +222,21 @@ TEST_F(ReportRunTest, XfaWarnings) {
                   fonts ? "XFA forms not supported; font report may be incomplete"
                         : "XFA forms not supported; No fonts to analyze");
     }
+}
+
+TEST_F(ReportRunTest, UnreadableContentIsNamedInRed) {
+    Start();
+    DocSpec spec;
+    spec.pages = 2;
+    spec.brokenContent = true;
+    ReportRun run = RunOn(MakeDocument(m_dir, "broken.pdf", spec));
+    ASSERT_TRUE(run.report);
+    auto pages = run.report->getAllPages();
+    ASSERT_EQ(pages.size(), 1u);  // the font is listed but never seen in use
+    std::string red = RedText(pages[0]);
+    EXPECT_EQ(red.rfind("Unaccessible content data", 0), 0u) << red;
+    EXPECT_GT(red.size(), std::string("Unaccessible content data").size()) << red;
+    EXPECT_NE(PageText(pages[0]).find("2 page(s), 1 font(s)"), std::string::npos);
 }
 
 TEST_F(ReportRunTest, Utf16ProducerKeepsItsUnicodeInTheBookmark) {
