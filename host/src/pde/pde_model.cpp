@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace host::pde {
 
@@ -88,23 +89,26 @@ namespace {
 
 // Character vectors of text objects that were released, kept for the next ones: a page's
 // text object grows to thousands of characters, and growing a fresh vector for every page
-// costs more than the interpretation itself.
+// costs more than the interpretation itself. The pool lives until the process ends (a text
+// object may be released during static destruction).
 struct CharPool {
     static constexpr size_t kMaxVectors = 8;
     static constexpr size_t kMaxBytes = size_t{16} << 20;
+    std::mutex mutex;
     std::vector<std::vector<TextChar>> vectors;
     size_t bytes = 0;
 };
 
 CharPool& Pool() {
-    thread_local CharPool pool;
-    return pool;
+    static CharPool* pool = new CharPool;
+    return *pool;
 }
 
 }  // namespace
 
 TextObj::TextObj() : Element(kPDEText) {
     CharPool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
     if (!pool.vectors.empty()) {
         chars = std::move(pool.vectors.back());
         pool.vectors.pop_back();
@@ -113,10 +117,11 @@ TextObj::TextObj() : Element(kPDEText) {
 }
 
 TextObj::~TextObj() {
-    CharPool& pool = Pool();
     size_t size = chars.capacity() * sizeof(TextChar);
-    if (size == 0 || pool.vectors.size() >= CharPool::kMaxVectors ||
-        pool.bytes + size > CharPool::kMaxBytes)
+    if (size == 0) return;
+    CharPool& pool = Pool();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (pool.vectors.size() >= CharPool::kMaxVectors || pool.bytes + size > CharPool::kMaxBytes)
         return;
     chars.clear();
     pool.bytes += size;
