@@ -214,11 +214,12 @@ TEST_F(Loader, LoadsInNameOrderRefusesQuietlyAndUnloadsInReverse) {
     EXPECT_EQ(h.MenuLayout(), initialLayout);
 }
 
-TEST_F(Loader, LoadsAgainAfterUnload) {
+TEST_F(Loader, LoadsOnceAndAgainAfterUnload) {
     AddModule("a.so");
     UiRecorder ui;
     Host h(ConfigFor(ui));
     EXPECT_EQ(h.LoadPlugins(m_dir).size(), 1u);
+    EXPECT_TRUE(h.LoadPlugins(m_dir).empty());  // already running
     h.UnloadPlugins();
     ui.events.clear();
     EXPECT_EQ(h.LoadPlugins(m_dir).size(), 1u);

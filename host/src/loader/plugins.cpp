@@ -109,6 +109,11 @@ std::vector<LoadedPlugin> Host::LoadPlugins(const std::string& folder) {
     std::vector<LoadedPlugin> loaded;
     const std::string appPath = ApplicationPath();
     for (const std::string& path : ModulesOf(folder)) {
+        // A module already running is not started a second time.
+        const auto& running = m_impl->modules;
+        if (std::any_of(running.begin(), running.end(),
+                        [&](const LoadedModule& r) { return r.path == path; }))
+            continue;
         LoadedModule m;
         m.path = path;
         m.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

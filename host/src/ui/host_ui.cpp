@@ -146,6 +146,8 @@ std::vector<std::string> Host::MenuItemNames() const {
     return names;
 }
 
+// Each menu of the menu bar gives "Menu" followed by its items as "Menu/Item"; a submenu's
+// items follow its item as "Menu/Submenu/Item" (names, not titles).
 std::vector<std::string> Host::MenuLayout() const {
     std::vector<std::string> out;
     for (AVMenu menu : m_impl->ui.menubar.menus) {
