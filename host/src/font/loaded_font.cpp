@@ -167,17 +167,19 @@ private:
 
 class CompositeFont final : public LoadedFont {
 public:
-    explicit CompositeFont(QPDFObjectHandle dict) : m_dict(std::move(dict)) {
+    // A CIDFont dictionary on its own (a Type0 font's descendant, made into a page-content
+    // font by the report's font model) reads its codes as two-byte CIDs.
+    CompositeFont(QPDFObjectHandle dict, bool cidFontItself) : m_dict(std::move(dict)) {
         QPDFObjectHandle enc = m_dict.getKey("/Encoding");
-        std::string encName = NameOf(enc);
-        if (enc.isStream()) {
+        std::string encName = cidFontItself ? "Identity-H" : NameOf(enc);
+        if (!cidFontItself && enc.isStream()) {
             m_cmap = EmbeddedCMap(enc);
         } else if (!encName.empty()) {
             m_cmap = PredefinedCMap(encName);
         }
         m_vertical = (m_cmap && m_cmap->IsVertical()) || encName == "V" ||
                      (encName.size() > 2 && encName.compare(encName.size() - 2, 2, "-V") == 0);
-        QPDFObjectHandle cid = DescendantOf(m_dict);
+        QPDFObjectHandle cid = cidFontItself ? m_dict : DescendantOf(m_dict);
         if (!cid.isDictionary()) return;
         double dw = 0;
         if (NumberOf(cid.getKey("/DW"), &dw)) m_dw = dw;
@@ -375,7 +377,10 @@ std::shared_ptr<LoadedFont> LoadUncached(QPDFObjectHandle dict) {
     if (subtype == "Type1" || subtype == "MMType1" || subtype == "TrueType" || subtype == "Type3") {
         return std::make_shared<SimpleFont>(dict);
     }
-    if (subtype == "Type0") return std::make_shared<CompositeFont>(dict);
+    if (subtype == "Type0") return std::make_shared<CompositeFont>(dict, false);
+    if (subtype == "CIDFontType0" || subtype == "CIDFontType2") {
+        return std::make_shared<CompositeFont>(dict, true);
+    }
     return nullptr;
 }
 
