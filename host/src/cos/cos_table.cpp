@@ -113,6 +113,20 @@ public:
         return x.isSameObjectAs(y);
     }
 
+    size_t CosObjHash(const CosObj& obj) override {
+        QPDFObjectHandle oh = Unwrap(obj);
+        if (IsNullish(oh)) return 0;
+        if (oh.isIndirect()) {
+            const QPDFObjGen og = oh.getObjGen();
+            const size_t doc = std::hash<const void*>()(oh.getOwningQPDF());
+            return doc ^ (std::hash<long long>()((static_cast<long long>(og.getObj()) << 16) ^
+                                                 og.getGen()) *
+                          0x9E3779B97F4A7C15ull);
+        }
+        // Direct objects are the same object exactly when they share the underlying value.
+        return std::hash<const void*>()(oh.getObjectPtr());
+    }
+
     CosType CosObjGetType(const CosObj& obj) override {
         QPDFObjectHandle oh = Unwrap(obj);
         if (IsNullish(oh)) return CosNull;
