@@ -56,7 +56,10 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"JPN", 3, "Create Font Report"},
         MessageCase{"FRA", 11, "Analyzing fonts, page %i of %i"},
         // Ids the tables lack read as their digits.
-        MessageCase{"ENU", 6, "6"}, MessageCase{"DEU", 68, "68"}));
+        MessageCase{"ENU", 6, "6"}, MessageCase{"DEU", 68, "68"}),
+    [](const auto& info) {
+        return std::string(info.param.language) + "_" + std::to_string(info.param.id);
+    });
 
 TEST(MessageCacheTest, PointersStayValidAndMissingIdsAreCached) {
     fixtures::PluginHost host;
