@@ -7,9 +7,10 @@
 #
 # The sources are UTF-8; groff's -k runs preconv, so the German umlauts reach the PDF as
 # characters of the standard fonts. Chapters and sections carry PDF bookmarks (.pdfbookmark
-# of groff's pdf.tmac). The time stamps come from SOURCE_DATE_EPOCH (default: the time of
-# the last commit of the source), so that an unchanged source gives an unchanged PDF.
+# of groff's pdf.tmac). The documents' dates are the date of the manuals' edition below (or
+# SOURCE_DATE_EPOCH), so that the same source always gives the same PDF.
 set -eu
+edition=2026-12-16
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir=$here/resources/manuals
 tmp=$(mktemp -d)
@@ -18,8 +19,7 @@ trap 'rm -rf "$tmp"' EXIT
 for lang in E D; do
     src=$dir/Orvane-Glyphalyzer-$lang.ms
     out=$dir/Orvane-Glyphalyzer-$lang.pdf
-    epoch=${SOURCE_DATE_EPOCH:-$(git -C "$here" log -1 --format=%ct -- "$src" 2>/dev/null || true)}
-    [ -n "$epoch" ] || epoch=$(stat -c %Y "$src")
+    epoch=${SOURCE_DATE_EPOCH:-$(date -u -d "$edition" +%s)}
     macros=-ms
     [ "$lang" = D ] && macros="-mde -ms"
     # gropdf warns about every non-ASCII bookmark title it passes through ("can't translate
