@@ -71,8 +71,7 @@ int CCurrentUnicodeFontPage::DrawFont() {
             nothingDrawn = false;
             const bool firstPage = !pageUsed;
             if (pageUsed) {
-                if (!ReleasePage()) break;
-                CreateGlyphPage();
+                if (!ReleasePage() || CreateGlyphPage() < 0) break;
             }
             DrawFontGlyphs(kGlyphSize);
             if (ReleasePageContent()) {

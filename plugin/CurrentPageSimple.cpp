@@ -131,9 +131,13 @@ int CCurrentRegularFontPage::DrawFontGlyphs(float size) {
 
 int CCurrentRegularFontPage::DrawBoxForSkippedGlyphs() {
     try {
+        // A Type3 code without a glyph procedure was not drawn: it is marked like a code
+        // without a glyph, even when the document uses it.
+        const bool type3 = m_pFontInfo->GetFontType() == Message(26);
         ASFixedMatrix matrix;
         for (int code = 0; code < 256; ++code) {
-            if (IsGlyphPresent(code)) continue;
+            if (IsGlyphPresent(code) && !(type3 && !HasGlyphProcedure(*m_pFontInfo, code)))
+                continue;
             InitiateTextPlacement(CellX(code), CellY(code), kGlyphSize, &matrix, TextOrientation0);
             ASFixedRect mark = MarkAt(matrix);
             DrawFontGlyphBox(&mark, 0, 0, 0);

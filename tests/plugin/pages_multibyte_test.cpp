@@ -1,0 +1,149 @@
+// The glyph tables of multi-byte fonts, read back from whole report runs: one page per used
+// 256-code range with its bookmark, codes written with their code space's length, vertical
+// placement, and the descendant font's title lines.
+#include <gtest/gtest.h>
+
+#include <qpdf/QPDF.hh>
+
+#include "fixtures/font_fixtures.h"
+#include "fixtures/pdf_builder.h"
+#include "pages_support.h"
+
+namespace {
+
+using pagestest::CellX;
+using pagestest::CellY;
+using pagestest::PageDrawing;
+
+QPDFObjectHandle Name(const char* name) { return QPDFObjectHandle::newName(name); }
+
+// The report of a document that shows the bytes in a composite font over a non-embedded
+// CIDFontType0 "TestCID" (Adobe-Japan1-2) with the encoding.
+std::shared_ptr<QPDF> CompositeReport(pagestest::ReportRunner& runner, const char* encoding,
+                                      const std::string& bytes,
+                                      void (*adjust)(QPDF&, QPDFObjectHandle) = nullptr) {
+    auto pdf = fixtures::NewDocument();
+    auto font = fixtures::CompositeFont(*pdf, Name(encoding), "/DW 1000");
+    if (adjust != nullptr) adjust(*pdf, font);
+    return runner.Run(pagestest::WriteDocument(*pdf, font, bytes, runner.Path("in.pdf")));
+}
+
+// The glyphs of the composite font on a page.
+std::vector<pagestest::Shown> Glyphs(const PageDrawing& page) {
+    std::vector<pagestest::Shown> out;
+    for (const auto& text : page.texts)
+        if (text.font == "TestCID") out.push_back(text);
+    return out;
+}
+
+TEST(MultiByteFontPages, OnePagePerUsedRangeWithItsBookmark) {
+    pagestest::ReportRunner runner;
+    auto report = CompositeReport(
+        runner, "/Identity-H", std::string("\x00\x41\x30\x42", 4),
+        [](QPDF& pdf, QPDFObjectHandle font) {
+            font.replaceKey("/ToUnicode", pagestest::Stream(pdf, pagestest::ToUnicodeCMap(
+                                                                     {{"0041", "0041"}}, 2)));
+        });
+    ASSERT_TRUE(report);
+    auto pages = report->getAllPages();
+    ASSERT_EQ(pages.size(), 3u);  // general info, ranges 0x0000 and 0x3000
+
+    const auto bookmarks = pagestest::Bookmarks(*report);
+    const auto* font = pagestest::FindBookmark(bookmarks, "TestCID");
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(font->page, 1);
+    std::vector<std::pair<std::string, int>> ranges;
+    for (const auto& kid : font->kids)
+        if (kid.title.rfind("CID x", 0) == 0) ranges.emplace_back(kid.title, kid.page);
+    const std::vector<std::pair<std::string, int>> expected = {{"CID x0000 (1 glyph)", 1},
+                                                               {"CID x3000 (1 glyph)", 2}};
+    EXPECT_EQ(ranges, expected);
+    // Only the first range page feeds the general-info entry, which links to it.
+    EXPECT_EQ(pagestest::LinkTargets(*report), std::vector<int>{1});
+
+    const PageDrawing first = pagestest::ReadPage(pages[1]);
+    const PageDrawing second = pagestest::ReadPage(pages[2]);
+    ASSERT_EQ(Glyphs(first).size(), 1u);
+    EXPECT_EQ(Glyphs(first)[0].bytes, std::string("\x00\x41", 2));
+    EXPECT_NEAR(Glyphs(first)[0].e, CellX(0x41), 0.01);
+    EXPECT_NEAR(Glyphs(first)[0].f, CellY(0x41), 0.01);
+    ASSERT_EQ(Glyphs(second).size(), 1u);
+    EXPECT_EQ(Glyphs(second)[0].bytes, std::string("\x30\x42", 2));
+    EXPECT_NEAR(Glyphs(second)[0].e, CellX(0x42), 0.01);
+
+    // Every range page carries the title block and its grey range line after it.
+    for (const PageDrawing* page : {&first, &second}) {
+        EXPECT_EQ(page->TitleLine(1), "TestCID");
+        EXPECT_EQ(page->TitleLine(2), "CIDFontType0");
+    }
+    EXPECT_EQ(first.TitleLineIn(5, 0.5, 0.5, 0.5), "CID x0000 (1 glyph)");
+    EXPECT_EQ(second.TitleLineIn(5, 0.5, 0.5, 0.5), "CID x3000 (1 glyph)");
+    // The mapped code has its Unicode label, the unmapped one "(missing)".
+    EXPECT_EQ(first.TextsAt("Helvetica", CellX(0x41), CellY(0x41) - 15).at(0).bytes, "U+0041");
+    EXPECT_EQ(second.TextsAt("Helvetica", CellX(0x42), CellY(0x42) - 15).at(0).bytes, "(missing)");
+    // Absent codes of a descendant font's page get the black mark.
+    bool marked = false;
+    for (const auto& rect : first.RectsAt(CellX(0x42), CellY(0x42)))
+        marked = marked || (rect.w == 0.5 && rect.r == 0);
+    EXPECT_TRUE(marked);
+}
+
+TEST(MultiByteFontPages, CodesOfTheLastRangeGetTheirPage) {
+    pagestest::ReportRunner runner;
+    auto report = CompositeReport(runner, "/Identity-H", "\xFF\x41");
+    ASSERT_TRUE(report);
+    auto pages = report->getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    const PageDrawing page = pagestest::ReadPage(pages[1]);
+    ASSERT_EQ(Glyphs(page).size(), 1u);
+    EXPECT_EQ(Glyphs(page)[0].bytes, "\xFF\x41");
+    EXPECT_EQ(page.TitleLine(7), "");
+    EXPECT_EQ(page.TitleLineIn(5, 0.5, 0.5, 0.5), "CID xFF00 (1 glyph)");
+}
+
+TEST(MultiByteFontPages, CodesAreWrittenWithTheLengthOfTheirCodeSpace) {
+    pagestest::ReportRunner runner;
+    // 90ms-RKSJ-H reads 0x41 as a one-byte code and 0x83 0x41 as a two-byte one.
+    auto report = CompositeReport(runner, "/90ms-RKSJ-H", "A\x83\x41");
+    ASSERT_TRUE(report);
+    auto pages = report->getAllPages();
+    ASSERT_EQ(pages.size(), 3u);
+    const auto low = Glyphs(pagestest::ReadPage(pages[1]));
+    const auto high = Glyphs(pagestest::ReadPage(pages[2]));
+    ASSERT_EQ(low.size(), 1u);
+    EXPECT_EQ(low[0].bytes, "A");
+    ASSERT_EQ(high.size(), 1u);
+    EXPECT_EQ(high[0].bytes, "\x83\x41");
+}
+
+TEST(MultiByteFontPages, VerticalGlyphsSitRightOfAndAboveTheBoxOrigin) {
+    pagestest::ReportRunner runner;
+    auto report = CompositeReport(runner, "/Identity-V", std::string("\x00\x41", 2));
+    ASSERT_TRUE(report);
+    const auto glyphs = Glyphs(pagestest::ReadPage(report->getAllPages().at(1)));
+    ASSERT_EQ(glyphs.size(), 1u);
+    EXPECT_NEAR(glyphs[0].e, CellX(0x41) + 8, 0.01);
+    EXPECT_NEAR(glyphs[0].f, CellY(0x41) + 14.08, 0.01);
+    EXPECT_EQ(glyphs[0].a, 16);
+}
+
+TEST(MultiByteFontPages, DescendantTitleNamesItsTablesAndCollection) {
+    pagestest::ReportRunner runner;
+    auto report = CompositeReport(
+        runner, "/Identity-H", std::string("\x00\x41", 2), [](QPDF& pdf, QPDFObjectHandle font) {
+            font.getKey("/DescendantFonts")
+                .getArrayItem(0)
+                .getKey("/FontDescriptor")
+                .replaceKey("/CIDSet", pagestest::Stream(pdf, std::string("\xFF\xFF", 2)));
+        });
+    ASSERT_TRUE(report);
+    const PageDrawing page = pagestest::ReadPage(report->getAllPages().at(1));
+    EXPECT_EQ(page.TitleLineIn(1, 0, 0, 0.5), "TestCID");
+    EXPECT_EQ(page.TitleLine(2), "CIDFontType0");
+    EXPECT_EQ(page.TitleLine(3), "Encoding: Identity-H");
+    EXPECT_EQ(page.TitleLine(4), "CIDSet table");
+    EXPECT_EQ(page.TitleLine(5), "Character collection: Adobe-Japan1-2");
+    EXPECT_EQ(page.TitleLineIn(6, 0.5, 0.5, 0.5), "CID x0000 (1 glyph)");
+}
+
+}  // namespace
