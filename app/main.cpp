@@ -214,8 +214,11 @@ int RunReport(const Options& o, host::Host& h, TerminalUi& ui) {
 
 int RunAbout(const Options& o, host::Host& h, TerminalUi& ui) {
     if (int rc = LoadPlugins(h, ui, PluginDir(o), kAboutItem)) return rc;
+    // The About command has no failure of its own: when it alerts instead of showing its
+    // dialog, there was no display to show it on, and the alert has said so.
+    const int notesBefore = ui.NoteCount();
     if (!h.RunMenuItem(kAboutItem)) return Fail(kExitPlugin, "the About command is not available");
-    return kExitOk;
+    return ui.NoteCount() > notesBefore ? kExitPlugin : kExitOk;
 }
 
 int RunManual(const Options& o, host::Host& h, TerminalUi& ui) {

@@ -58,6 +58,7 @@ void TerminalUi::Message(const std::string& line) {
 }
 
 void TerminalUi::Note(const std::string& title, const std::string& message) {
+    ++m_notes;
     const std::string t = OneLine(title);
     const std::string m = OneLine(message);
     Message("glyphalyzer: " + (t.empty() ? m : t + ": " + m));

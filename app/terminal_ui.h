@@ -26,6 +26,9 @@ public:
     // Prints one line of the program's own (the bar is cleared first and redrawn after).
     void Message(const std::string& line);
 
+    // How many alert notes were shown so far.
+    int NoteCount() const { return m_notes; }
+
 private:
     void Draw();
     void Clear();
@@ -34,6 +37,7 @@ private:
     bool m_stopOnError;
     bool m_active = false;
     bool m_drawn = false;
+    int m_notes = 0;
     int m_duration = 0;
     int m_value = 0;
     std::string m_text;
