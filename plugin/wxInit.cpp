@@ -48,13 +48,13 @@ AcrobatFrame::AcrobatFrame(wxWindow* parent, wxWindowID id, const wxString& titl
 bool InitPluginToolkit() {
     if (gToolkitStarted) return gToolkitHasGui;
     // Another part of the process may already run the toolkit; then it is used as it is.
-    if (wxTheApp) return false;
+    if (wxAppConsole::GetInstance()) return false;
 
     if (DisplayAvailable()) {
         wxApp::SetInitializerFunction(CreatePluginApp);
         if (StartToolkit()) {
             gToolkitStarted = true;
-            gToolkitHasGui = wxTheApp->CallOnInit();
+            gToolkitHasGui = wxAppConsole::GetInstance()->CallOnInit();
         }
         wxApp::SetInitializerFunction(nullptr);
     }
@@ -63,8 +63,10 @@ bool InitPluginToolkit() {
         gToolkitStarted = StartToolkit();
         gToolkitHasGui = false;
     }
-    if (gToolkitStarted && wxTheApp && wxTheApp->GetTraits()) {
-        gEventLoop = wxTheApp->GetTraits()->CreateEventLoop();
+    // Without a display the application object is the toolkit's console one, not a wxApp.
+    wxAppConsole* app = wxAppConsole::GetInstance();
+    if (gToolkitStarted && app && app->GetTraits()) {
+        gEventLoop = app->GetTraits()->CreateEventLoop();
         if (gEventLoop) wxEventLoopBase::SetActive(gEventLoop);
     }
     return gToolkitHasGui;
