@@ -61,7 +61,7 @@ bool CCurrentUnicodeFontPage::HasGlyphsInRange(int start) {
 }
 
 int CCurrentUnicodeFontPage::DrawFont() {
-    m_fontBookmark = CreateFontBookmark(m_parentBookmark, GetFontName());
+    m_fontBookmark = CreateFontBookmark(m_parentBookmark, FontBookmarkTitle(GetFontName()));
     bool nothingDrawn = true;
     bool pageUsed = false;
     for (int i = 0; i < kRangeCount; ++i) {
@@ -236,8 +236,11 @@ int CCurrentDescendantFontPage::DrawFontTitle() {
         type = Format(28, descendant->GetFontType());
     }
 
-    const std::string name =
-        descendant->GetFontName() + Service.GetFontSource(m_pFontInfo->GetPDFont());
+    // A descendant without a name of its own (its BaseFont is optional in practice) is
+    // named after its Type0 font, so that the page still says which font it shows.
+    std::string fontName = descendant->GetFontName();
+    if (fontName.empty()) fontName = FontBookmarkTitle(GetFontName());
+    const std::string name = fontName + Service.GetFontSource(m_pFontInfo->GetPDFont());
     if (m_pFontInfo->IsFarEastTitleFontNeeded(name)) {
         m_pPageTitle->SetTitleFont(m_pFontInfo->GetCIDTitlePDEFont());
         if (pGeneralInfo != nullptr) {

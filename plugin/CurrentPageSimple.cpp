@@ -32,7 +32,7 @@ bool HasGlyphProcedure(CFontInfo& font, int code) {
 }  // namespace
 
 int CCurrentRegularFontPage::DrawFont() {
-    m_fontBookmark = CreateFontBookmark(m_parentBookmark, GetFontName());
+    m_fontBookmark = CreateFontBookmark(m_parentBookmark, FontBookmarkTitle(GetFontName()));
     PDAction action = gPDModelHFT->PDBookmarkGetAction(m_fontBookmark);
 
     const int result = DrawFontGlyphs(kGlyphSize);

@@ -78,6 +78,12 @@ private:
     int m_runs = 0;
 };
 
+// A font without a name (Type3 fonts need none) is listed as "Unknown font", as its title
+// calls it, rather than as a bookmark without a title.
+inline std::string FontBookmarkTitle(const std::string& fontName) {
+    return fontName.empty() ? Message(13) : fontName;
+}
+
 // "CID x%04X (%i glyph[s])" for a range start and its number of drawn glyphs.
 std::string RangeText(int rangeStart, int drawn);
 

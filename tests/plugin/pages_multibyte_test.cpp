@@ -147,3 +147,51 @@ TEST(MultiByteFontPages, DescendantTitleNamesItsTablesAndCollection) {
 }
 
 }  // namespace
+
+// A font without a name is listed as the title calls it; a descendant without a name of its
+// own takes its Type0 font's.
+TEST(FontPages, FontsWithoutNameAreListedAsUnknownFont) {
+    struct Case {
+        const char* what;
+        QPDFObjectHandle (*font)(QPDF&);
+        const char* line1;
+        const char* bookmark;
+    };
+    const Case cases[] = {
+        {"Type3 without /Name",
+         [](QPDF& pdf) {
+             auto font = fixtures::Type3Font(pdf, "[0.001 0 0 0.001 0 0]", "[500 600]");
+             font.removeKey("/Name");
+             return font;
+         },
+         "Unknown font", "Unknown font"},
+        {"descendant without /BaseFont",
+         [](QPDF& pdf) {
+             auto font = fixtures::CompositeFont(pdf, Name("/Identity-H"), "/DW 1000");
+             font.getKey("/DescendantFonts").getArrayItem(0).removeKey("/BaseFont");
+             return font;
+         },
+         "TestCID", "TestCID"},
+        {"Type0 and descendant without /BaseFont",
+         [](QPDF& pdf) {
+             auto font = fixtures::CompositeFont(pdf, Name("/Identity-H"), "/DW 1000");
+             font.getKey("/DescendantFonts").getArrayItem(0).removeKey("/BaseFont");
+             font.removeKey("/BaseFont");
+             return font;
+         },
+         "Unknown font", "Unknown font"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pagestest::ReportRunner runner;
+        auto pdf = fixtures::NewDocument();
+        auto report = runner.Run(pagestest::WriteDocument(
+            *pdf, c.font(*pdf), std::string("\x00\x41", 2), runner.Path("in.pdf")));
+        ASSERT_TRUE(report);
+        const auto bookmarks = pagestest::Bookmarks(*report);
+        const auto* font = pagestest::FindBookmark(bookmarks, c.bookmark);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->page, 1);
+        EXPECT_EQ(pagestest::ReadPage(report->getAllPages().at(1)).TitleLine(1), c.line1);
+    }
+}
