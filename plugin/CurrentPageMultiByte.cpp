@@ -24,7 +24,6 @@ constexpr int kRangeCount = 256;
 constexpr int kRangeSize = 256;
 constexpr ASFixed kGrey = 0x8000;
 constexpr ASFixed kDarkBlue = 0x8000;
-constexpr int kFontFileErrorLine = 6;
 
 std::string Format(int id, const std::string& arg) {
     char buf[1024];
@@ -33,12 +32,6 @@ std::string Format(int id, const std::string& arg) {
 }
 
 }  // namespace
-
-std::string pageutil::RangeText(int rangeStart, int drawn) {
-    char buf[128];
-    std::snprintf(buf, sizeof buf, Service.GetStringByID(drawn == 1 ? 51 : 52), rangeStart, drawn);
-    return buf;
-}
 
 CCurrentUnicodeFontPage::CCurrentUnicodeFontPage(PDDoc report, PDPage page, PDEFont titleFont)
     : CCurrentFontPage(report, page, titleFont), m_nRangeStart(0) {}
@@ -105,7 +98,7 @@ int CCurrentUnicodeFontPage::DrawFont() {
 }
 
 int CCurrentUnicodeFontPage::DrawFontGlyphs(float size) {
-    if (m_pFontInfo->HasErrorState(errEmbeddedFontCorrupt)) return -4;
+    if (FontFileCorrupt(*m_pFontInfo)) return -4;
     try {
         PDEGraphicState plain;
         gPDFEditWriteHFT->PDEDefaultGState(&plain);
@@ -191,14 +184,8 @@ int CCurrentUnicodeFontPage::DrawFontGrid() {
 int CCurrentUnicodeFontPage::DrawFontTitle() {
     try {
         CCurrentFontPage::DrawFontTitle();
-        if (m_pFontInfo->HasErrorState(errEmbeddedFontCorrupt)) {
-            const std::string text = FontError.GetErrorDescription(errEmbeddedFontCorrupt);
-            m_pPageTitle->AddTextToLine(kFontFileErrorLine, text.c_str(),
-                                        static_cast<int>(text.size()), fixedOne, 0, 0, 1);
-            if (pGeneralInfo != nullptr) {
-                pGeneralInfo->DrawLine(kFontFileErrorLine, text.c_str(),
-                                       static_cast<int>(text.size()), fixedOne, 0, 0);
-            }
+        if (FontFileCorrupt(*m_pFontInfo)) {
+            AddFontFileErrorLine(*m_pPageTitle);
             InsertTitleText();
         }
         return 0;

@@ -58,6 +58,14 @@ int CCurrentRegularFontPage::DrawFont() {
 
 int CCurrentRegularFontPage::DrawFontTitle() {
     CCurrentFontPage::DrawFontTitle();
+    try {
+        if (m_pFontInfo != nullptr && m_pPageTitle != nullptr && FontFileCorrupt(*m_pFontInfo)) {
+            AddFontFileErrorLine(*m_pPageTitle);
+            InsertTitleText();
+        }
+    } catch (...) {
+        Service.ExceptionAlert("CCurrentFontPage::DrawFontTitle");
+    }
     return 0;
 }
 
@@ -104,6 +112,9 @@ int CCurrentRegularFontPage::DrawFontGlyphs(float size) {
                 break;
             }
         }
+
+        // Labels, marks and the title still show what the font holds.
+        if (FontFileCorrupt(font)) return 0;
 
         PDEGraphicState gstate;
         gPDFEditWriteHFT->PDEDefaultGState(&gstate);

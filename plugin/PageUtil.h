@@ -8,6 +8,9 @@
 #include "PIMain.h"
 #include "Service.h"
 
+class CFontInfo;
+class CPageTitle;
+
 namespace pageutil {
 
 // Releases a page-content object when the scope ends, unless it was handed on.
@@ -86,5 +89,14 @@ inline std::string FontBookmarkTitle(const std::string& fontName) {
 
 // "CID x%04X (%i glyph[s])" for a range start and its number of drawn glyphs.
 std::string RangeText(int rangeStart, int drawn);
+
+// Whether the font's embedded font file, or that of its first descendant (which holds a Type0
+// font's descriptor), could not be decoded. Its glyphs are then not drawn: a viewer would
+// show a substitute font's glyphs in their place.
+bool FontFileCorrupt(const CFontInfo& font);
+
+// Puts "embedded font file corrupt" on title line 6 and the general-info entry, in red; the
+// caller inserts the title's text.
+void AddFontFileErrorLine(CPageTitle& title);
 
 }  // namespace pageutil

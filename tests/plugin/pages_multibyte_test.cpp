@@ -3,6 +3,7 @@
 // placement, and the descendant font's title lines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <qpdf/QPDF.hh>
 
 #include "fixtures/font_fixtures.h"
@@ -193,5 +194,70 @@ TEST(FontPages, FontsWithoutNameAreListedAsUnknownFont) {
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->page, 1);
         EXPECT_EQ(pagestest::ReadPage(report->getAllPages().at(1)).TitleLine(1), c.line1);
+    }
+}
+
+// A FontFile3 whose filter gives no byte is not drawn from: the viewer would show a substitute
+// font's glyphs. The title says why the grid stays empty, and the labels remain.
+TEST(FontPages, CorruptFontFilesAreNotDrawnFrom) {
+    struct Case {
+        const char* what;
+        QPDFObjectHandle (*font)(QPDF&, QPDFObjectHandle file);
+        std::string bytes;
+        int code;
+        int line;  // the title line of the notice
+    };
+    const Case cases[] = {
+        {"Type1C",
+         [](QPDF& pdf, QPDFObjectHandle file) {
+             file.getDict().replaceKey("/Subtype", Name("/Type1C"));
+             auto font = fixtures::FontFromText(
+                 pdf,
+                 "<< /Type /Font /Subtype /Type1 /BaseFont /Broken /FirstChar 65 /LastChar 65 "
+                 "/Widths [500] /Encoding /WinAnsiEncoding /FontDescriptor << /Type "
+                 "/FontDescriptor /FontName /Broken /Flags 32 /FontBBox [0 -200 1000 800] "
+                 "/ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >> >>");
+             font.getKey("/FontDescriptor").replaceKey("/FontFile3", file);
+             return font;
+         },
+         "A", 0x41, 6},
+        {"CIDFontType0C of a descendant",
+         [](QPDF& pdf, QPDFObjectHandle file) {
+             file.getDict().replaceKey("/Subtype", Name("/CIDFontType0C"));
+             auto font = fixtures::CompositeFont(pdf, Name("/Identity-H"), "/DW 1000");
+             font.getKey("/DescendantFonts")
+                 .getArrayItem(0)
+                 .getKey("/FontDescriptor")
+                 .replaceKey("/FontFile3", file);
+             font.getKey("/DescendantFonts")
+                 .getArrayItem(0)
+                 .replaceKey("/BaseFont", Name("/Broken"));
+             font.replaceKey("/ToUnicode", pagestest::Stream(pdf, pagestest::ToUnicodeCMap(
+                                                                      {{"0041", "0041"}}, 2)));
+             return font;
+         },
+         std::string("\x00\x41", 2), 0x41, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pagestest::ReportRunner runner;
+        auto pdf = fixtures::NewDocument();
+        // Stored as Flate, but not Flate data at all.
+        auto file = pagestest::Stream(*pdf, "this is no deflate stream");
+        file.getDict().replaceKey("/Filter", Name("/FlateDecode"));
+        auto report = runner.Run(
+            pagestest::WriteDocument(*pdf, c.font(*pdf, file), c.bytes, runner.Path("in.pdf")));
+        ASSERT_TRUE(report);
+        QPDFObjectHandle fontPage = report->getAllPages().at(1);
+        const PageDrawing page = pagestest::ReadPage(fontPage);
+        EXPECT_EQ(page.TitleLineIn(c.line, 1, 0, 0), "embedded font file corrupt");
+        for (const auto& text : page.texts) {
+            EXPECT_FALSE(text.font != "Helvetica" && std::fabs(text.e - CellX(c.code)) < 0.1 &&
+                         std::fabs(text.f - CellY(c.code)) < 0.1)
+                << "a glyph was drawn in " << text.font;
+        }
+        EXPECT_FALSE(page.TextsAt("Helvetica", CellX(c.code), CellY(c.code) - 15).empty() &&
+                     page.TextsAt("Helvetica", CellX(c.code), CellY(c.code) - 10).empty())
+            << "the code lost its labels";
     }
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include "fixtures/pdf_builder.h"
 
@@ -239,7 +240,12 @@ std::string WriteDocument(QPDF& pdf, QPDFObjectHandle font, const std::string& b
     auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
     resources.getKey("/Font").replaceKey("/F1", font);
     fixtures::AddPage(pdf, "BT /F1 12 Tf " + matrix + " Tm <" + hex + "> Tj ET", resources);
-    return fixtures::Write(pdf, path);
+    // Streams are written as they are, so that a fixture may hold data its filter rejects.
+    QPDFWriter writer(pdf, path.c_str());
+    writer.setStaticID(true);
+    writer.setStreamDataMode(qpdf_s_preserve);
+    writer.write();
+    return path;
 }
 
 QPDFObjectHandle Stream(QPDF& pdf, const std::string& text) {

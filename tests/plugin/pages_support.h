@@ -81,7 +81,7 @@ private:
 };
 
 // A one-page document that shows the bytes in the font at 12 points with the text matrix
-// (e.g. "1 0 0 1 72 700"), written to path.
+// (e.g. "1 0 0 1 72 700"), written to path with its streams as they are.
 std::string WriteDocument(QPDF& pdf, QPDFObjectHandle font, const std::string& bytes,
                           const std::string& path, const std::string& matrix = "1 0 0 1 72 700");
 
