@@ -169,10 +169,19 @@ int CCurrentUnicodeFontPage::DrawFontGlyphNames() {
 int CCurrentUnicodeFontPage::DrawFontGrid() {
     try {
         CCurrentFontPage::DrawFontGrid();
-        const int line = m_pPageTitle->GetMaxLine() + 1;
-        const std::string text = RangeText(m_nRangeStart, m_nDrawnGlyphs);
+        int line = m_pPageTitle->GetMaxLine() + 1;
+        std::string text = RangeText(m_nRangeStart, m_nDrawnGlyphs);
+        unsigned short keep = 1;
+        // The last title line stands so close above the column headings that its text runs
+        // into them: the range then continues the line above, left out of that line's info
+        // bookmark.
+        if (line >= kTitleLines) {
+            line = m_pPageTitle->GetMaxLine();
+            text = "  " + text;
+            keep = 0;
+        }
         m_pPageTitle->AddTextToLine(line, text.c_str(), static_cast<int>(text.size()), kGrey, kGrey,
-                                    kGrey, 1);
+                                    kGrey, keep);
         if (m_pPageTitle->GetPDEText() != nullptr) InsertTitleText();
         return 0;
     } catch (...) {

@@ -205,7 +205,8 @@ TEST(FontPages, CorruptFontFilesAreNotDrawnFrom) {
         QPDFObjectHandle (*font)(QPDF&, QPDFObjectHandle file);
         std::string bytes;
         int code;
-        int line;  // the title line of the notice
+        int line;           // the title line of the notice
+        const char* range;  // the range text that follows it, grey
     };
     const Case cases[] = {
         {"Type1C",
@@ -220,15 +221,16 @@ TEST(FontPages, CorruptFontFilesAreNotDrawnFrom) {
              font.getKey("/FontDescriptor").replaceKey("/FontFile3", file);
              return font;
          },
-         "A", 0x41, 6},
+         "A", 0x41, 6, ""},
         {"CIDFontType0C of a descendant",
          [](QPDF& pdf, QPDFObjectHandle file) {
              file.getDict().replaceKey("/Subtype", Name("/CIDFontType0C"));
              auto font = fixtures::CompositeFont(pdf, Name("/Identity-H"), "/DW 1000");
-             font.getKey("/DescendantFonts")
-                 .getArrayItem(0)
-                 .getKey("/FontDescriptor")
-                 .replaceKey("/FontFile3", file);
+             // With a CIDSet the title uses lines 1 to 6.
+             auto descriptor =
+                 font.getKey("/DescendantFonts").getArrayItem(0).getKey("/FontDescriptor");
+             descriptor.replaceKey("/FontFile3", file);
+             descriptor.replaceKey("/CIDSet", pagestest::Stream(pdf, std::string("\xFF", 1)));
              font.getKey("/DescendantFonts")
                  .getArrayItem(0)
                  .replaceKey("/BaseFont", Name("/Broken"));
@@ -236,7 +238,7 @@ TEST(FontPages, CorruptFontFilesAreNotDrawnFrom) {
                                                                       {{"0041", "0041"}}, 2)));
              return font;
          },
-         std::string("\x00\x41", 2), 0x41, 6},
+         std::string("\x00\x41", 2), 0x41, 6, "  CID x0000 (0 glyphs)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,6 +253,15 @@ TEST(FontPages, CorruptFontFilesAreNotDrawnFrom) {
         QPDFObjectHandle fontPage = report->getAllPages().at(1);
         const PageDrawing page = pagestest::ReadPage(fontPage);
         EXPECT_EQ(page.TitleLineIn(c.line, 1, 0, 0), "embedded font file corrupt");
+        // Title line 7 would run into the column headings.
+        EXPECT_EQ(page.TitleLineIn(c.line, 0.5, 0.5, 0.5), c.range);
+        EXPECT_EQ(page.TitleLine(7), "");
+        const auto bookmarks = pagestest::Bookmarks(*report);
+        ASSERT_EQ(bookmarks.size(), 2u);
+        bool notice = false;
+        for (const auto& kid : bookmarks[1].kids)
+            notice = notice || kid.title == "embedded font file corrupt";
+        EXPECT_TRUE(notice);
         for (const auto& text : page.texts) {
             EXPECT_FALSE(text.font != "Helvetica" && std::fabs(text.e - CellX(c.code)) < 0.1 &&
                          std::fabs(text.f - CellY(c.code)) < 0.1)
