@@ -154,7 +154,7 @@ int CCurrentUnicodeFontPage::DrawFontGlyphNames() {
                 label = "U+" + std::string(value, static_cast<size_t>(length));
                 size = FindFontSizeForUnicodeName(label, map->IsSurrogate(code) ? 1 : 0);
             }
-            InitiateTextPlacement(CellX(code), CellY(code) - 15, std::max(size, 1.0f), &matrix,
+            InitiateTextPlacement(CellX(code), CellY(code) - 15, labels.Fit(label, size), &matrix,
                                   TextOrientation0);
             labels.Add(label, state, matrix);
         }

@@ -15,10 +15,6 @@ using namespace pageutil;
 
 namespace {
 
-// A label shrinks with the length of its text and would reach zero or below for names of
-// some 40 characters; a negative size would draw it mirrored across the neighbouring boxes.
-constexpr float kSmallestLabelSize = 1.0f;
-
 // Type3 fonts: a code can only be drawn when its glyph name has a glyph procedure; viewers
 // complain about the others.
 bool HasGlyphProcedure(CFontInfo& font, int code) {
@@ -178,8 +174,8 @@ int CCurrentRegularFontPage::DrawFontGlyphNames() {
             if (font.HasEncoding(code)) {
                 if (!IsGlyphPresent(code) || font.IsNotdefEncoding(code)) continue;
                 const std::string name = names[code];
-                const float size = std::max(FindFontSizeForGlyphName(static_cast<int>(name.size())),
-                                            kSmallestLabelSize);
+                const float size =
+                    labels.Fit(name, FindFontSizeForGlyphName(static_cast<int>(name.size())));
                 InitiateTextPlacement(x, y - 10, size, &matrix, TextOrientation0);
                 labels.Add(name, nameState, matrix);
             }
@@ -207,8 +203,7 @@ int CCurrentRegularFontPage::DrawFontGlyphNames() {
                 }
             }
             if (label.empty()) continue;
-            InitiateTextPlacement(x, y - 15, std::max(size, kSmallestLabelSize), &matrix,
-                                  TextOrientation0);
+            InitiateTextPlacement(x, y - 15, labels.Fit(label, size), &matrix, TextOrientation0);
             labels.Add(label, unicodeState, matrix);
         }
         AddElement(text.Take());

@@ -67,7 +67,20 @@ inline PDEGraphicState BlackRGBState(PDEColorSpace rgb) {
 // Collects labels as runs of one text object, in the title font.
 class LabelWriter {
 public:
-    LabelWriter(PDEText text, PDEFont font) : m_text(text), m_font(font) {}
+    LabelWriter(PDEText text, PDEFont font) : m_text(text), m_font(font) {
+        gPDFEditReadHFT->PDEFontGetWidths(font, m_widths);
+    }
+    // The size for a label: the given one, or smaller when the label would run into the next
+    // box (long glyph names, Unicode values of several characters); never below 1.
+    float Fit(const std::string& label, float size) const {
+        constexpr float kRoom = CCurrentFontPage::kColumnPitch - 2.0f;
+        constexpr float kSmallest = 1.0f;
+        float width = 0;
+        for (unsigned char byte : label) width += m_widths[byte] > 0 ? m_widths[byte] : 556;
+        width /= 1000.0f;
+        if (width * size > kRoom) size = kRoom / width;
+        return size < kSmallest ? kSmallest : size;
+    }
     void Add(const std::string& label, const PDEGraphicState& state, const ASFixedMatrix& m) {
         gPDFEditWriteHFT->PDETextAdd(m_text, kPDETextRun, m_runs++,
                                      reinterpret_cast<const unsigned char*>(label.data()),
@@ -78,6 +91,7 @@ public:
 private:
     PDEText m_text;
     PDEFont m_font;
+    ASInt16 m_widths[256] = {};
     int m_runs = 0;
 };
 

@@ -130,3 +130,36 @@ TEST(SimpleFontPage, TrueTypeToUnicodeOfCodesWithoutGlyphIsRemovedFromTheReportO
 }
 
 }  // namespace
+
+namespace {
+
+// Long glyph names and Unicode values of several characters shrink until they fit their box.
+TEST(SimpleFontPage, LongLabelsStayInTheirBox) {
+    pagestest::ReportRunner runner;
+    auto pdf = fixtures::NewDocument();
+    const std::string name(22, 'm');
+    auto font = fixtures::FontFromText(
+        *pdf,
+        "<< /Type /Font /Subtype /Type1 /BaseFont /LongNames /FirstChar 65 /LastChar 65 "
+        "/Widths [500] /Encoding << /Differences [65 /" +
+            name + "] >> >>");
+    font.replaceKey("/ToUnicode", pagestest::Stream(*pdf, pagestest::ToUnicodeCMap(
+                                                              {{"41", "0041004200430044"}}, 1)));
+    auto report = runner.Run(pagestest::WriteDocument(*pdf, font, "A", runner.Path("in.pdf")));
+    ASSERT_TRUE(report);
+    const PageDrawing page = pagestest::ReadPage(report->getAllPages().at(1));
+    // Helvetica's advance widths of the labels' characters, in thousandths of the size.
+    const double nameWidth = 22 * 833;
+    const double unicodeWidth = 722 + 584 + 16 * 556 + 3 * 278;
+    const auto names = page.TextsAt("Helvetica", CellX(65), CellY(65) - 10);
+    const auto values = page.TextsAt("Helvetica", CellX(65), CellY(65) - 15);
+    ASSERT_EQ(names.size(), 1u);
+    ASSERT_EQ(values.size(), 1u);
+    EXPECT_EQ(names[0].bytes, name);
+    EXPECT_EQ(values[0].bytes, "U+0041 0042 0043 0044");
+    EXPECT_LE(names[0].a * nameWidth / 1000, 32.01);
+    EXPECT_LE(values[0].a * unicodeWidth / 1000, 32.01);
+    EXPECT_GE(names[0].a, 1);
+}
+
+}  // namespace
