@@ -14,40 +14,20 @@
 #include "Service.h"
 #include "wxInit.h"
 
+// The maker's logo as the dialog shows it; generated from Orvane_logo.pdf by
+// tools/make-logo-xpm.py.
+#include "orvane_logo.xpm"
+
 namespace {
 
-// The maker's logo, 81 x 32 pixels.
-// TODO: the product's own artwork; until then a plain two-colour placeholder of the same size.
-const char* const orvane_logo_rows[] = {
-    "81 32 2 1",
-    "  c #FFFFFF",
-    "X c #1F4E99",
-};
+// The plug-in's version as the About dialog states it.
+constexpr const char* kProductVersion = "2.0";
 
-wxBitmap OrvaneLogoBitmap() {
-    // Built row by row so the image keeps its size without hand-typed pixel data.
-    static std::vector<std::string> rows;
-    static std::vector<const char*> xpm;
-    if (xpm.empty()) {
-        for (const char* line : orvane_logo_rows) xpm.push_back(line);
-        for (int y = 0; y < 32; ++y) {
-            std::string row(81, ' ');
-            for (int x = 0; x < 81; ++x)
-                if (y >= 4 && y < 28 && (x < 4 || (x / 8) % 2 == 0)) row[x] = 'X';
-            rows.push_back(row);
-        }
-        for (const std::string& row : rows) xpm.push_back(row.c_str());
-    }
-    return wxBitmap(xpm.data());
-}
-
-std::string ProductText() { return std::string(Service.GetStringByID(8)) + " " + "2.0"; }
+std::string ProductText() { return std::string(Service.GetStringByID(8)) + " " + kProductVersion; }
 
 }  // namespace
 
-wxBEGIN_EVENT_TABLE(CAboutDlg, wxDialog) EVT_BUTTON(wxID_OK, CAboutDlg::OnOk) wxEND_EVENT_TABLE()
-
-    CAboutDlg::CAboutDlg(wxWindow* parent)
+CAboutDlg::CAboutDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, Service.GetwxStringByID(7), wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE, "dialog") {
     m_pTopBox = new wxBoxSizer(wxVERTICAL);
@@ -56,7 +36,7 @@ wxBEGIN_EVENT_TABLE(CAboutDlg, wxDialog) EVT_BUTTON(wxID_OK, CAboutDlg::OnOk) wx
     m_pTextColumn = new wxBoxSizer(wxVERTICAL);
     m_pButtonRow = new wxBoxSizer(wxHORIZONTAL);
 
-    m_pLogo = new wxStaticBitmap(this, wxID_ANY, OrvaneLogoBitmap());
+    m_pLogo = new wxStaticBitmap(this, wxID_ANY, wxBitmap(orvane_logo));
     m_pLogoColumn->Add(m_pLogo, 0, 0, 0);
     m_pContentRow->Add(m_pLogoColumn, 0, wxLEFT | wxTOP, 20);
 
@@ -85,7 +65,8 @@ void CAboutDlg::OnOk(wxCommandEvent& event) {
 void execAboutGlyphalyzer(void* clientData) {
     (void)clientData;
     if (!mainFrame || !PluginToolkitHasGui()) {
-        // No display: say what the dialog would have shown, and why it is not shown.
+        // Without a display the dialog cannot appear: the user learns what it would have said
+        // and why it does not show, in one alert.
         std::string text = ProductText();
         text += "\r\n";
         text += Service.GetRequiredAcrobatVersionMessage();
@@ -102,8 +83,10 @@ void execAboutGlyphalyzer(void* clientData) {
 void execHelpGlyphalyzer(void* clientData) {
     (void)clientData;
     ASFileSys fs = gAcroSupportHFT->ASGetDefaultFileSys();
-    std::string folder = Service.GetPluginPath();
+    const std::string folder = Service.GetPluginPath();
 
+    // The manual of the user's language when it is there, else the English one, which is
+    // not tried first: when it is missing too, the host's open reports that.
     ASPathName path = Service.ASPathFromUTF8(folder + Service.GetStringByID(9));
     ASFile file = nullptr;
     if (path && gAcroSupportHFT->ASFileSysOpenFile(fs, path, ASFILE_READ, &file) == 0 && file) {
@@ -121,3 +104,10 @@ void execHelpGlyphalyzer(void* clientData) {
     }
     gAcroSupportHFT->ASFileSysReleasePath(fs, path);
 }
+
+// The table's macros end without a semicolon, which the formatter cannot follow; it stands last
+// and stays unformatted.
+// clang-format off
+wxBEGIN_EVENT_TABLE(CAboutDlg, wxDialog)
+    EVT_BUTTON(wxID_OK, CAboutDlg::OnOk)
+wxEND_EVENT_TABLE()

@@ -7,14 +7,19 @@
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 #include <cstdlib>
 
-wxBEGIN_EVENT_TABLE(PluginApp, wxApp) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(PluginApp, wxApp)
+wxEND_EVENT_TABLE()
 
-    wxBEGIN_EVENT_TABLE(AcrobatFrame, wxFrame) wxEND_EVENT_TABLE()
+wxBEGIN_EVENT_TABLE(AcrobatFrame, wxFrame)
+wxEND_EVENT_TABLE()
 
-        const wxPoint offscreenPoint(-5000, -5000);
+const wxPoint offscreenPoint(-5000, -5000);
+// clang-format on
 
 namespace {
 
@@ -52,6 +57,9 @@ bool InitPluginToolkit() {
 
     if (DisplayAvailable()) {
         wxApp::SetInitializerFunction(CreatePluginApp);
+        // A display that cannot be reached only means no dialogs: the toolkit's own error
+        // message about it would be noise in the host's output.
+        wxLogNull quiet;
         if (StartToolkit()) {
             gToolkitStarted = true;
             gToolkitHasGui = wxAppConsole::GetInstance()->CallOnInit();
