@@ -121,11 +121,14 @@ TEST(MultiByteFontPages, VerticalGlyphsSitRightOfAndAboveTheBoxOrigin) {
     pagestest::ReportRunner runner;
     auto report = CompositeReport(runner, "/Identity-V", std::string("\x00\x41", 2));
     ASSERT_TRUE(report);
-    const auto glyphs = Glyphs(pagestest::ReadPage(report->getAllPages().at(1)));
+    const PageDrawing page = pagestest::ReadPage(report->getAllPages().at(1));
+    const auto glyphs = Glyphs(page);
     ASSERT_EQ(glyphs.size(), 1u);
     EXPECT_NEAR(glyphs[0].e, CellX(0x41) + 8, 0.01);
     EXPECT_NEAR(glyphs[0].f, CellY(0x41) + 14.08, 0.01);
     EXPECT_EQ(glyphs[0].a, 16);
+    // Without a ToUnicode map there are no labels under the boxes.
+    EXPECT_TRUE(page.TextsAt("Helvetica", CellX(0x41), CellY(0x41) - 15).empty());
 }
 
 TEST(MultiByteFontPages, DescendantTitleNamesItsTablesAndCollection) {

@@ -76,6 +76,8 @@ TEST_P(Type3Orientation, GlyphsAreTurnedAsTheDocumentShowsThem) {
     EXPECT_GT(glyph.a, 0);
     EXPECT_EQ(glyph.d < 0, c.flipped);
     EXPECT_NEAR(std::fabs(glyph.a), std::fabs(glyph.d), 1e-3);
+    // A font box of 110 units at 0.001 is smaller than a point: the requested 16 stays.
+    EXPECT_NEAR(std::fabs(glyph.a), 16, 0.01);
     EXPECT_NEAR(glyph.f - CellY(65), c.rise, 0.01);
     EXPECT_NEAR(glyph.e, CellX(65), 0.01);
     // Labels and marks stay upright.
@@ -115,6 +117,19 @@ TEST(Type3FontPage, BoxesFollowTheWidthsAndStopAt19Point2) {
             EXPECT_EQ(grey[0].h, 16);
         }
     }
+}
+
+TEST(Type3FontPage, EmptyFontBoxSizesGlyphsByTheWidestGlyph) {
+    const PageDrawing page = Type3Page(
+        [](QPDF& pdf) {
+            auto font = fixtures::Type3Font(pdf, "[0.001 0 0 0.001 0 0]", "[1000 500]");
+            font.replaceKey("/FontBBox", QPDFObjectHandle::parse("[0 0 0 0]"));
+            return font;
+        },
+        "1 0 0 1 72 700");
+    // 16 / (0.001 * 1000), with the matrix kept in 16.16 fixed point.
+    EXPECT_NEAR(GlyphIn(page, 65).a, 16, 0.2);
+    EXPECT_NEAR(GlyphIn(page, 66).a, 16, 0.2);
 }
 
 TEST(Type3FontPage, CodesWithoutGlyphProcedureAreMarkedNotDrawn) {
