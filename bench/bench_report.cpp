@@ -87,12 +87,16 @@ int main(int argc, char** argv) {
     try {
         double bestScan = 1e9, bestReport = 1e9, bestPeer = 1e9;
         long scanPeak = 0, reportPeak = 0, peerPeak = 0;
+        // One host for all runs: a GUI toolkit cannot be unloaded and loaded again in one
+        // process, so the plug-in stays loaded between runs.
+        TimingUi ui;
+        host::HostConfig config;
+        config.ui = &ui;
+        host::Host app(config);
+        app.LoadPlugins(plugins);
         for (int run = 0; run < runs; ++run) {
-            TimingUi ui;
-            host::HostConfig config;
-            config.ui = &ui;
-            host::Host app(config);
-            app.LoadPlugins(plugins);
+            ui.begins.clear();
+            ui.ends.clear();
             app.OpenActiveDocument(file, "", 0);
             const auto start = Clock::now();
             if (!app.RunMenuItem("Orva:Glyphalyzer_ListFonts")) {
@@ -113,11 +117,11 @@ int main(int argc, char** argv) {
             scanPeak = std::max(scanPeak, ui.scanPeakKiB);
             reportPeak = std::max(reportPeak, PeakRssKiB());
             app.CloseActiveDocument();
-            app.UnloadPlugins();
             const PeerResult peer = RunPdftotext(file);
             bestPeer = std::min(bestPeer, peer.seconds);
             peerPeak = std::max(peerPeak, peer.peakKiB);
         }
+        app.UnloadPlugins();
         std::printf("file            %s\n", file.c_str());
         std::printf("scan            %.3f s  (ratio to pdftotext %.2f)\n", bestScan,
                     bestScan / bestPeer);
