@@ -8,6 +8,7 @@
 #include "FontInfo.h"
 #include "GeneralInfoPage.h"
 #include "PageTitle.h"
+#include "PageUtil.h"
 #include "Service.h"
 
 namespace {
@@ -25,29 +26,7 @@ bool IsNullObject(const CosObj& obj, const CosObj& cosNull) {
     return gCosHFT->CosObjGetType(obj) == CosNull || gCosHFT->CosObjEqual(obj, cosNull);
 }
 
-// Releases a page-content object when the scope ends, unless it was handed on.
-class PDEHolder {
-public:
-    explicit PDEHolder(PDEObject obj) : m_obj(obj) {}
-    ~PDEHolder() {
-        if (m_obj == nullptr) return;
-        try {
-            gPDFEditWriteHFT->PDERelease(m_obj);
-        } catch (...) {
-        }
-    }
-    PDEHolder(const PDEHolder&) = delete;
-    PDEHolder& operator=(const PDEHolder&) = delete;
-    PDEObject Get() const { return m_obj; }
-    PDEObject Take() {
-        PDEObject obj = m_obj;
-        m_obj = nullptr;
-        return obj;
-    }
-
-private:
-    PDEObject m_obj;
-};
+using pageutil::PDEHolder;
 
 std::string Message(int id) { return Service.GetStringByID(id); }
 
