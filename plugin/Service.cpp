@@ -310,9 +310,9 @@ std::string CService::GetPluginPath() {
     ASFileSys fs = gAcroSupportHFT->ASGetDefaultFileSys();
     try {
         CScopedASText tail(TextFromUTF8("Orvane Glyphalyzer"));
-        ASFolderPathWithASText spec{special, tail.Get()};
+        ASFolderPathWithASText folderPath{special, tail.Get()};
         ASPathName path = gAcroSupportHFT->ASFileSysCreatePathName(
-            fs, gCoreHFT->AtomFromString("FolderPathNameWithASText"), &spec, nullptr);
+            fs, gCoreHFT->AtomFromString("FolderPathNameWithASText"), &folderPath, nullptr);
         folder = GetASPathString(path);
         if (path) gAcroSupportHFT->ASFileSysReleasePath(fs, path);
     } catch (...) {
@@ -349,9 +349,9 @@ ASPathName CService::ASPathFromUTF8(std::string path) {
     ASPathName result = nullptr;
     try {
         CScopedASText tailText(TextFromUTF8(tail));
-        ASFolderPathWithASText spec{base, tailText.Get()};
+        ASFolderPathWithASText folderPath{base, tailText.Get()};
         result = gAcroSupportHFT->ASFileSysCreatePathName(
-            fs, gCoreHFT->AtomFromString("FolderPathNameWithASText"), &spec, nullptr);
+            fs, gCoreHFT->AtomFromString("FolderPathNameWithASText"), &folderPath, nullptr);
     } catch (...) {
         if (base) gAcroSupportHFT->ASFileSysReleasePath(fs, base);
         throw;

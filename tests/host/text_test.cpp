@@ -137,9 +137,9 @@ TEST_F(TextTest, PathsOfBothKinds) {
     ASFileSys fs = as.ASGetDefaultFileSys();
     ASPathName base = as.ASFileSysCreatePathName(fs, Intern("Cstring"), "/Users", nullptr);
     ASText tail = FromUTF8("j\xC3\xB6rg/Docs/report.pdf");
-    ASFolderPathWithASText spec{base, tail};
+    ASFolderPathWithASText folderPath{base, tail};
     ASPathName path =
-        as.ASFileSysCreatePathName(fs, Intern("FolderPathNameWithASText"), &spec, nullptr);
+        as.ASFileSysCreatePathName(fs, Intern("FolderPathNameWithASText"), &folderPath, nullptr);
     char* display = as.ASFileSysDisplayStringFromPath(fs, path);
     EXPECT_STREQ(display, "/Users/j\xC3\xB6rg/Docs/report.pdf");
     CoreTableImpl().Free(display);

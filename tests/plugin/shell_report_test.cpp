@@ -58,36 +58,36 @@ struct DocSpec {
     bool brokenContent = false;  // content streams whose filter cannot decode them
 };
 
-std::string MakeDocument(const std::string& dir, const std::string& name, const DocSpec& spec) {
+std::string MakeDocument(const std::string& dir, const std::string& name, const DocSpec& shape) {
     auto pdf = fixtures::NewDocument();
     const char* faces[] = {"Helvetica", "Times-Roman", "Courier", "Symbol"};
     auto shared = fixtures::StandardFont(*pdf, "Helvetica");
-    for (int i = 0; i < spec.pages; ++i) {
-        if (!spec.fonts) {
+    for (int i = 0; i < shape.pages; ++i) {
+        if (!shape.fonts) {
             fixtures::AddPage(*pdf, "0 0 m 100 100 l S 10 10 50 50 re f");
             continue;
         }
-        auto font = spec.distinctFonts ? fixtures::StandardFont(*pdf, faces[i % 4]) : shared;
+        auto font = shape.distinctFonts ? fixtures::StandardFont(*pdf, faces[i % 4]) : shared;
         auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
         resources.getKey("/Font").replaceKey("/F1", font);
         auto page = fixtures::AddPage(*pdf, "BT /F1 12 Tf 72 700 Td (Hello) Tj ET", resources);
-        if (spec.brokenContent)
+        if (shape.brokenContent)
             page.getKey("/Contents")
                 .replaceStreamData("not deflated", QPDFObjectHandle::newName("/FlateDecode"),
                                    QPDFObjectHandle::newNull());
     }
-    if (!spec.producer.empty()) {
+    if (!shape.producer.empty()) {
         auto info = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
-        info.replaceKey("/Producer", QPDFObjectHandle::newString(spec.producer));
+        info.replaceKey("/Producer", QPDFObjectHandle::newString(shape.producer));
         pdf->getTrailer().replaceKey("/Info", info);
     }
-    if (spec.xfa) {
+    if (shape.xfa) {
         auto form = QPDFObjectHandle::parse("<< /Fields [] >>");
         form.replaceKey("/XFA", QPDFObjectHandle::newStream(pdf.get(), "<xdp:xdp/>"));
         pdf->getRoot().replaceKey("/AcroForm", form);
     }
     const std::string path = dir + "/" + name;
-    if (!spec.brokenContent) return fixtures::Write(*pdf, path);
+    if (!shape.brokenContent) return fixtures::Write(*pdf, path);
     QPDFWriter writer(*pdf, path.c_str());
     writer.setStreamDataMode(qpdf_s_preserve);  // keep the undecodable data as it is
     writer.write();
@@ -140,9 +140,9 @@ protected:
 
 TEST_F(ReportRunTest, GeneralInfoHeaderBookmarksAndDocumentInformation) {
     Start();
-    DocSpec spec;
-    spec.producer = "TestMaker 1.0";
-    ReportRun run = RunOn(MakeDocument(m_dir, "sample.pdf", spec));
+    DocSpec shape;
+    shape.producer = "TestMaker 1.0";
+    ReportRun run = RunOn(MakeDocument(m_dir, "sample.pdf", shape));
     ASSERT_TRUE(run.report);
     EXPECT_TRUE(Ui().confirms.empty());
 
@@ -197,9 +197,9 @@ TEST_F(ReportRunTest, GeneralInfoHeaderBookmarksAndDocumentInformation) {
 
 TEST_F(ReportRunTest, FontlessDocumentGetsTheGeneralInfoPageAlone) {
     Start();
-    DocSpec spec;
-    spec.fonts = false;
-    ReportRun run = RunOn(MakeDocument(m_dir, "nofonts.pdf", spec));
+    DocSpec shape;
+    shape.fonts = false;
+    ReportRun run = RunOn(MakeDocument(m_dir, "nofonts.pdf", shape));
     ASSERT_TRUE(run.report);
     auto pages = run.report->getAllPages();
     ASSERT_EQ(pages.size(), 1u);
@@ -213,10 +213,10 @@ TEST_F(ReportRunTest, FontlessDocumentGetsTheGeneralInfoPageAlone) {
 TEST_F(ReportRunTest, XfaWarnings) {
     Start();
     for (bool fonts : {true, false}) {
-        DocSpec spec;
-        spec.xfa = true;
-        spec.fonts = fonts;
-        ReportRun run = RunOn(MakeDocument(m_dir, fonts ? "xfa.pdf" : "xfa-nofonts.pdf", spec));
+        DocSpec shape;
+        shape.xfa = true;
+        shape.fonts = fonts;
+        ReportRun run = RunOn(MakeDocument(m_dir, fonts ? "xfa.pdf" : "xfa-nofonts.pdf", shape));
         ASSERT_TRUE(run.report);
         EXPECT_EQ(RedText(run.report->getAllPages()[0]),
                   fonts ? "XFA forms not supported; font report may be incomplete"
@@ -226,10 +226,10 @@ TEST_F(ReportRunTest, XfaWarnings) {
 
 TEST_F(ReportRunTest, UnreadableContentIsNamedInRed) {
     Start();
-    DocSpec spec;
-    spec.pages = 2;
-    spec.brokenContent = true;
-    ReportRun run = RunOn(MakeDocument(m_dir, "broken.pdf", spec));
+    DocSpec shape;
+    shape.pages = 2;
+    shape.brokenContent = true;
+    ReportRun run = RunOn(MakeDocument(m_dir, "broken.pdf", shape));
     ASSERT_TRUE(run.report);
     auto pages = run.report->getAllPages();
     ASSERT_EQ(pages.size(), 1u);  // the font is listed but never seen in use
@@ -244,9 +244,9 @@ TEST_F(ReportRunTest, Utf16ProducerKeepsItsUnicodeInTheBookmark) {
     const std::string units =
         std::string("\xFE\xFF", 2) + std::string("\x00P\x00r\x00\xF6\x20\x13", 8);
     for (const std::string& producer : {units}) {
-        DocSpec spec;
-        spec.producer = producer;
-        ReportRun run = RunOn(MakeDocument(m_dir, "utf16.pdf", spec));
+        DocSpec shape;
+        shape.producer = producer;
+        ReportRun run = RunOn(MakeDocument(m_dir, "utf16.pdf", shape));
         ASSERT_TRUE(run.report);
         auto infoItems = Children(Children(run.report->getRoot().getKey("/Outlines"))[0].item);
         ASSERT_EQ(infoItems.size(), 3u);
@@ -275,10 +275,10 @@ TEST_F(ReportRunTest, GermanHostWritesGermanHeader) {
 
 TEST_F(ReportRunTest, SinglePageModeAndASecondRunStartFresh) {
     Start();
-    DocSpec spec;
-    spec.pages = 3;
-    spec.distinctFonts = true;
-    std::string three = MakeDocument(m_dir, "three.pdf", spec);
+    DocSpec shape;
+    shape.pages = 3;
+    shape.distinctFonts = true;
+    std::string three = MakeDocument(m_dir, "three.pdf", shape);
 
     ASSERT_TRUE(Host().RunMenuItem("Orva:Glyphalyzer_SinglePage"));
     ReportRun single = RunOn(three, 1);

@@ -18,13 +18,14 @@ ASFixedMatrix ToFixed(const Matrix& m) {
 
 namespace {
 
-Color ColorOf(const PDEColorSpec& spec) {
+Color ColorOf(const PDEColorSpec& colorSpec) {
     Color c;
-    if (spec.space) {
-        auto* cs = AsColorSpace(spec.space);
+    if (colorSpec.space) {
+        auto* cs = AsColorSpace(colorSpec.space);
         c.family = cs->family;
     }
-    for (int i = 0; i < 4; ++i) c.value[static_cast<size_t>(i)] = FixedToFloat(spec.value.color[i]);
+    for (int i = 0; i < 4; ++i)
+        c.value[static_cast<size_t>(i)] = FixedToFloat(colorSpec.value.color[i]);
     return c;
 }
 

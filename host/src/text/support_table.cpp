@@ -250,9 +250,9 @@ public:
         const std::string kind = AtomName(pathKind);
         if (kind == "Cstring") return text::NewPath(static_cast<const char*>(data));
         if (kind == "FolderPathNameWithASText") {
-            const auto* spec = static_cast<const ASFolderPathWithASText*>(data);
-            std::string path = PathOf(spec->base).path;
-            std::string tail = text::UTF8Of(spec->tail);
+            const auto* folderPath = static_cast<const ASFolderPathWithASText*>(data);
+            std::string path = PathOf(folderPath->base).path;
+            std::string tail = text::UTF8Of(folderPath->tail);
             while (!tail.empty() && tail.front() == '/') tail.erase(0, 1);
             if (!tail.empty()) {
                 if (path.empty() || path.back() != '/') path += '/';
