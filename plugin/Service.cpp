@@ -7,7 +7,6 @@
 #include <wx/string.h>
 #include <wx/translation.h>
 
-#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -511,5 +510,9 @@ std::string CService::GetPDFontName(PDFont font, bool flag) {
 }
 
 float CService::fAbs(float x) {
-    return std::bit_cast<float>(std::bit_cast<uint32_t>(x) & 0x7FFFFFFFu);
+    uint32_t bits = 0;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits &= 0x7FFFFFFFu;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
 }

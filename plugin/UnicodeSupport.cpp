@@ -126,7 +126,23 @@ CToUnicodeSection::CToUnicodeSection(CFontInfo* font)
     ParseUnicodeSection();
 }
 
+CToUnicodeSection::CToUnicodeSection(char* text, int length)
+    : m_cosFont(), m_cosToUnicode(), m_pFontInfo(nullptr) {
+    ParseText(text, length);
+}
+
 CToUnicodeSection::~CToUnicodeSection() = default;
+
+void CToUnicodeSection::ParseText(char* text, int length) {
+    m_pBFCharMap = std::make_unique<CIndexToUnicodeMap>();
+    m_nAssignments = 0;
+    ParseBFCharMap(text, length);
+    ParseBFRangeMap(text, length);
+}
+
+void CToUnicodeSection::NoteReadLimit() {
+    if (m_pFontInfo != nullptr) m_pFontInfo->NoteReadLimit();
+}
 
 int CToUnicodeSection::ParseUnicodeSection() {
     if (!gCosHFT->CosDictKnown(m_cosFont, "ToUnicode")) {
@@ -144,10 +160,7 @@ int CToUnicodeSection::ParseUnicodeSection() {
         m_pFontInfo->AddErrorState(errToUnicodeCorrupt);
         return -1;
     }
-    m_pBFCharMap = std::make_unique<CIndexToUnicodeMap>();
-    m_nAssignments = 0;
-    ParseBFCharMap(data.data(), static_cast<int>(read));
-    ParseBFRangeMap(data.data(), static_cast<int>(read));
+    ParseText(data.data(), static_cast<int>(read));
     if (m_pBFCharMap->GetSize() == 0) {
         m_pFontInfo->AddErrorState(errToUnicodeCorrupt);
         return -1;
@@ -163,7 +176,7 @@ bool CToUnicodeSection::HasToUnicodeSection() {
 bool CToUnicodeSection::Assign(int code, const char* value, int length) {
     if (m_pBFCharMap == nullptr) return false;
     if (++m_nAssignments > kMaxAssignments) {
-        m_pFontInfo->NoteReadLimit();
+        NoteReadLimit();
         return false;
     }
     m_pBFCharMap->SetUnicodeValue(code, value, length);
@@ -233,7 +246,7 @@ int CToUnicodeSection::ParseBFRangeMap(char* text, int length) {
                     long long count = last - first + 1;
                     if (count > kMaxCodesPerRange) {
                         count = kMaxCodesPerRange;
-                        m_pFontInfo->NoteReadLimit();
+                        NoteReadLimit();
                     }
                     for (long long k = 0; k < count && more; ++k) {
                         char digits[24];

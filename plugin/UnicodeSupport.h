@@ -48,6 +48,8 @@ class CToUnicodeSection {
 public:
     // Parses the font's ToUnicode stream at once.
     explicit CToUnicodeSection(CFontInfo* font);
+    // Parses CMap text that belongs to no font (checks of the parser on its own).
+    CToUnicodeSection(char* text, int length);
     ~CToUnicodeSection();
     CToUnicodeSection(const CToUnicodeSection&) = delete;
     CToUnicodeSection& operator=(const CToUnicodeSection&) = delete;
@@ -57,6 +59,8 @@ public:
     CIndexToUnicodeMap* GetBFCharMap() { return m_pBFCharMap.get(); }
     long GetToUnicodeLenght() const { return m_nToUnicodeLength; }
 
+    // Fills a fresh map from decoded CMap text: bfchar first, so that its mappings win.
+    void ParseText(char* text, int length);
     int ParseBFCharMap(char* text, int length);
     int ParseBFRangeMap(char* text, int length);
     int ParseBFRange(char* text, int length, int position, int first, int last);
@@ -71,10 +75,11 @@ public:
 private:
     // Adds a mapping within the assignment budget; false when the budget is spent.
     bool Assign(int code, const char* value, int length);
+    void NoteReadLimit();
 
     CosObj m_cosFont;
     CosObj m_cosToUnicode;
-    CFontInfo* m_pFontInfo;
+    CFontInfo* m_pFontInfo;  // null for text parsed on its own
     std::unique_ptr<CIndexToUnicodeMap> m_pBFCharMap;
     long m_nToUnicodeLength = 0;
     long long m_nAssignments = 0;

@@ -13,6 +13,7 @@
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "cos/cos_internal.h"
@@ -28,7 +29,7 @@ namespace {
 struct OpenInput {
     dev_t dev;
     ino_t ino;
-    auto operator<=>(const OpenInput&) const = default;
+    bool operator<(const OpenInput& o) const { return std::tie(dev, ino) < std::tie(o.dev, o.ino); }
 };
 std::multiset<OpenInput>& OpenInputs() {
     static std::multiset<OpenInput> inputs;

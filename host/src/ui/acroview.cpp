@@ -447,16 +447,16 @@ void RemoveExtensionObjects(UiState& state, ExtensionID ext) {
         if (item->submenu && isGone(item->submenu)) item->submenu = nullptr;
         if (item->parent && isGone(item->parent)) item->parent = nullptr;
     }
-    std::erase_if(state.menubar.menus, isGone);
+    ui::EraseIf(state.menubar.menus, isGone);
     for (auto& menu : state.menus) {
-        std::erase_if(menu->items, [ext](AVMenuItem i) { return i->owner == ext; });
+        ui::EraseIf(menu->items, [ext](AVMenuItem i) { return i->owner == ext; });
     }
-    std::erase_if(state.items, owned);
-    std::erase_if(state.menus, owned);
+    ui::EraseIf(state.items, owned);
+    ui::EraseIf(state.menus, owned);
     for (auto& bar : state.toolbars) {
-        std::erase_if(bar->buttons, [ext](AVToolButton b) { return b->owner == ext; });
+        ui::EraseIf(bar->buttons, [ext](AVToolButton b) { return b->owner == ext; });
     }
-    std::erase_if(state.buttons, owned);
+    ui::EraseIf(state.buttons, owned);
     for (auto& bar : state.toolbars) {
         if (bar->icon && bar->icon->owner == ext) bar->icon = nullptr;
         if (bar->hiddenIcon && bar->hiddenIcon->owner == ext) bar->hiddenIcon = nullptr;
@@ -464,8 +464,8 @@ void RemoveExtensionObjects(UiState& state, ExtensionID ext) {
     for (auto& item : state.items) {
         if (item->icon && item->icon->owner == ext) item->icon = nullptr;
     }
-    std::erase_if(state.toolbars, owned);
-    std::erase_if(state.icons, owned);
+    ui::EraseIf(state.toolbars, owned);
+    ui::EraseIf(state.icons, owned);
 }
 
 void CloseAllWindows(UiState& state) {

@@ -75,9 +75,9 @@ void ApplyView(PDDoc doc, const AVDocViewDef& view) {
 
 void RemoveWindow(ui::UiState& state, detail::AVDocImpl* window) {
     if (state.activeDoc == window) state.activeDoc = nullptr;
-    std::erase_if(state.newWindows, [window](const OpenedWindow& w) { return w.avDoc == window; });
+    ui::EraseIf(state.newWindows, [window](const OpenedWindow& w) { return w.avDoc == window; });
     PDDoc doc = window->pdDoc;
-    std::erase_if(state.docs, [window](const auto& p) { return p.get() == window; });
+    ui::EraseIf(state.docs, [window](const auto& p) { return p.get() == window; });
     if (doc) ClosePDDoc(doc);
 }
 

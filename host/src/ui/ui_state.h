@@ -4,6 +4,7 @@
 // callback into an unloaded module survives.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,6 +107,13 @@ struct AVDocImpl {
 }  // namespace detail
 
 namespace ui {
+
+// Removes the elements that match. The fuzzing build is C++17 (clang cannot read qpdf's headers
+// as C++20), so std::erase_if is not at hand there.
+template <typename Container, typename Predicate>
+void EraseIf(Container& c, Predicate match) {
+    c.erase(std::remove_if(c.begin(), c.end(), match), c.end());
+}
 
 struct ProgressState {
     ASInt32 duration = 0;
