@@ -29,6 +29,7 @@ targets=${*:-content cmap tounicode tokenizer run}
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (scripts/install-deps.sh)" >&2; exit 1; }
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DGLYPHALYZER_FUZZ=ON -DGLYPHALYZER_TESTS=OFF >/dev/null
+set --
 for t in $targets; do set -- "$@" "fuzz_$t"; done
 cmake --build "$build" -j"$(nproc)" --target "$@"
 
@@ -53,7 +54,7 @@ run_one() {
         max_len=307200
     fi
     # Leaks of the GUI toolkit's one-time start-up are not ours.
-    LSAN_OPTIONS=suppressions=$here/fuzz/lsan.supp:print_suppressions=0 \
+    LSAN_OPTIONS=suppressions=$here/tools/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout=60 \
         -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \

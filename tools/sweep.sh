@@ -44,7 +44,9 @@ for pdf in "$folder"/*.pdf; do
     report=$out/$name-fontreport.pdf
     log=$out/$name.log
     status=0
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:fast_unwind_on_malloc=0 \
+    LSAN_OPTIONS=suppressions=$here/tools/lsan.supp:print_suppressions=0 \
+    UBSAN_OPTIONS=print_stacktrace=1 \
         timeout -s KILL "$timeout_s" "$program" -q -o "$report" "$pdf" >"$log" 2>&1 || status=$?
     if grep -q -E 'ERROR: (AddressSanitizer|LeakSanitizer)|runtime error:' "$log"; then
         echo "SANITIZER $pdf: $(grep -m1 -E 'ERROR: |runtime error:' "$log")"
