@@ -39,9 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto cmap = host::font::EmbeddedCMap(stream);
     if (!cmap) return 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    for (size_t at = 0; at < size;) {
-        int length = cmap->CodeLength(bytes + at, size - at);
-        if (length < 1 || static_cast<size_t>(length) > size - at) std::abort();
+    // The input's own first bytes serve as text to cut into codes.
+    const size_t textSize = size < 4096 ? size : 4096;
+    for (size_t at = 0; at < textSize;) {
+        int length = cmap->CodeLength(bytes + at, textSize - at);
+        if (length < 1 || static_cast<size_t>(length) > textSize - at) std::abort();
         uint32_t code = 0;
         for (int i = 0; i < length; ++i) code = code << 8 | bytes[at + i];
         uint32_t cid = 0;

@@ -1,6 +1,7 @@
 // ToUnicode CMaps read through the host into the font model's code-to-Unicode map.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <utility>
@@ -122,6 +123,25 @@ TEST_F(ToUnicodeStreams, HugeRangeIsBounded) {
     auto model = Open(doc).Model(font);
     ASSERT_NE(model->GetBFCharMap(), nullptr);
     EXPECT_EQ(model->GetBFCharMap()->GetSize(), CToUnicodeSection::kMaxCodesPerRange);
+    EXPECT_TRUE(model->ReadLimitHit());
+}
+
+// Each range stays within its own bound, but together they would map millions of codes.
+TEST_F(ToUnicodeStreams, ManyLargeRangesStopAtTheAssignmentBound) {
+    std::string cmap = "beginbfrange";
+    for (int k = 0; k < 64; ++k) {
+        char range[64];
+        std::snprintf(range, sizeof range, " <%04X0000> <%04XFFFF> <0041>", k, k);
+        cmap += range;
+    }
+    cmap += " endbfrange";
+    FontDocument doc;
+    std::string font =
+        doc.AddFont("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
+                    doc.Stream(cmap) + " >>");
+    auto model = Open(doc).Model(font);
+    ASSERT_NE(model->GetBFCharMap(), nullptr);
+    EXPECT_EQ(model->GetBFCharMap()->GetSize(), CToUnicodeSection::kMaxAssignments);
     EXPECT_TRUE(model->ReadLimitHit());
 }
 
