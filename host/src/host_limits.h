@@ -18,6 +18,21 @@ namespace host::limits {
 // Page content reaching it counts as unreadable (host/src/pde).
 constexpr size_t kMaxDecodedStreamBytes = size_t{64} << 20;
 
+// Elements (numbers, names, strings, keywords, arrays, dictionaries) of one object outside any
+// stream, or of all objects of one object stream, which qpdf reads together. qpdf builds each
+// element when it reads the object, at some 250 bytes and a few microseconds apiece: a width
+// array of ten million numbers took it a minute and 2.5 GB, and a copy into the report as much
+// again. The largest objects of real documents (the widths of a big CID font listed one by one,
+// a flat list of 100 000 pages, a name-tree leaf) hold some 10^5 elements; a larger object reads
+// as null (host/src/cos/object_guard.cpp).
+constexpr size_t kMaxObjectElements = 1'000'000;
+
+// Decoded bytes of the object streams of one document measured when it is opened. Real
+// documents hold a few megabytes of them, very large ones some tens; the measuring decodes each
+// once, so a document of thousands of compressed bombs is stopped here, its remaining object
+// streams read as null.
+constexpr size_t kMaxObjectStreamBytesPerDocument = size_t{512} << 20;
+
 // ---------------------------------------------------------------------------------------
 // Page content (host/src/pde)
 // ---------------------------------------------------------------------------------------

@@ -27,6 +27,13 @@ std::string StreamData(QPDFObjectHandle stream, bool decoded, bool* ok = nullptr
 // Moves the warnings qpdf has collected for a document into the host's warning list.
 void DrainWarnings(QPDF& qpdf);
 
+// Makes null, with a warning each, the objects of a document just opened from the file at path
+// that would cost qpdf too much to build (see limits::kMaxObjectElements): an object of more
+// elements than the bound, and an object stream that decodes to the stream cap or holds more
+// elements than the bound (all objects in it read as null then). Call it before any object is
+// read.
+void NullOversizedObjects(QPDF& qpdf, const std::string& path);
+
 // "/Key" for "Key"; a key that already starts with '/' is kept.
 std::string NameKey(const char* key);
 

@@ -140,6 +140,7 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
     auto qpdf = NewQpdf();
     try {
         qpdf->processFile(path.c_str(), password ? password : "");
+        cos::NullOversizedObjects(*qpdf, path);
         // Reading the catalog and the page tree now turns a document that is broken beyond
         // qpdf's repair into an error here rather than in the middle of a run.
         QPDFObjectHandle root = qpdf->getRoot();

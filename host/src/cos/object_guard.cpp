@@ -1,0 +1,343 @@
+// Objects too large for qpdf to build. qpdf builds every element of an object when the object is
+// first read, and reads all objects of an object stream at once after decoding the stream whole
+// in memory; one object of a hostile file could cost gigabytes that way. Before anything else is
+// read, the objects of a document are measured with a plain scan of their text, and those beyond
+// the bounds are made null.
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "cos/cos_internal.h"
+#include "host_limits.h"
+
+namespace host::cos {
+
+namespace {
+
+bool IsWhite(int c) {
+    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+
+bool IsDelimiter(int c) {
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+           c == '}' || c == '/' || c == '%';
+}
+
+// Bytes of a mapped file or of decoded data, read front to back.
+class Bytes {
+public:
+    Bytes(const char* data, size_t size) : m_data(data), m_size(size) {}
+    int Peek() const { return m_pos < m_size ? static_cast<unsigned char>(m_data[m_pos]) : -1; }
+    int Next() {
+        int c = Peek();
+        if (c >= 0) ++m_pos;
+        return c;
+    }
+
+private:
+    const char* m_data;
+    size_t m_size;
+    size_t m_pos = 0;
+};
+
+enum class Token { kEnd, kOpen, kClose, kOther };
+
+// Reads the next token: an array or dictionary opening or closing, anything else (a number,
+// name, string, keyword or stray delimiter), or the end of the bytes. The first bytes of a word
+// (a number or keyword) are kept in *word. Every token takes at least one byte, so a scan ends.
+Token NextToken(Bytes& in, std::string* word) {
+    word->clear();
+    int c = in.Peek();
+    for (;;) {
+        while (c >= 0 && IsWhite(c)) {
+            in.Next();
+            c = in.Peek();
+        }
+        if (c != '%') break;
+        while (c >= 0 && c != '\n' && c != '\r') {
+            in.Next();
+            c = in.Peek();
+        }
+    }
+    if (c < 0) return Token::kEnd;
+    in.Next();
+    switch (c) {
+        case '[':
+            return Token::kOpen;
+        case ']':
+            return Token::kClose;
+        case '<':
+            if (in.Peek() == '<') {
+                in.Next();
+                return Token::kOpen;
+            }
+            for (c = in.Next(); c >= 0 && c != '>'; c = in.Next()) {
+            }
+            return Token::kOther;
+        case '>':
+            if (in.Peek() == '>') {
+                in.Next();
+                return Token::kClose;
+            }
+            return Token::kOther;
+        case '(': {
+            int depth = 1;
+            for (c = in.Next(); c >= 0; c = in.Next()) {
+                if (c == '\\') {
+                    in.Next();
+                } else if (c == '(') {
+                    ++depth;
+                } else if (c == ')' && --depth == 0) {
+                    break;
+                }
+            }
+            return Token::kOther;
+        }
+        case ')':
+        case '{':
+        case '}':
+            return Token::kOther;
+        default:
+            break;
+    }
+    const bool name = c == '/';
+    if (!name) word->push_back(static_cast<char>(c));
+    for (c = in.Peek(); c >= 0 && !IsWhite(c) && !IsDelimiter(c); c = in.Peek()) {
+        if (!name && word->size() < 16) word->push_back(static_cast<char>(c));
+        in.Next();
+    }
+    return Token::kOther;
+}
+
+// Reads "n g obj" at offset (after white space), looking at no more than a few dozen bytes, as
+// qpdf does when it looks for an object. Sets *value to where the object's value starts.
+bool ReadObjectHeader(const char* file, size_t size, size_t offset, QPDFObjGen* og, size_t* value) {
+    const size_t end = std::min(size, offset + 64);
+    size_t pos = offset;
+    auto skipWhite = [&] {
+        size_t from = pos;
+        while (pos < end && IsWhite(static_cast<unsigned char>(file[pos]))) ++pos;
+        return pos > from;
+    };
+    auto number = [&](int* out) {
+        size_t from = pos;
+        long long n = 0;
+        while (pos < end && pos - from < 9 && file[pos] >= '0' && file[pos] <= '9')
+            n = n * 10 + (file[pos++] - '0');
+        *out = static_cast<int>(n);
+        return pos > from;
+    };
+    int numbers[2];
+    skipWhite();
+    if (!number(&numbers[0]) || !skipWhite() || !number(&numbers[1]) || !skipWhite()) return false;
+    if (end - pos < 3 || std::memcmp(file + pos, "obj", 3) != 0) return false;
+    pos += 3;
+    if (pos < size && !IsWhite(static_cast<unsigned char>(file[pos])) &&
+        !IsDelimiter(static_cast<unsigned char>(file[pos])))
+        return false;
+    *og = QPDFObjGen(numbers[0], numbers[1]);
+    *value = pos;
+    return true;
+}
+
+// The elements of the value that starts here, counted up to one beyond `limit`: each number,
+// name, string, keyword, array and dictionary is one.
+size_t CountValueElements(Bytes& in, size_t limit) {
+    std::string word;
+    size_t elements = 0;
+    int depth = 0;
+    for (;;) {
+        // Keywords inside an array or dictionary are counted like any element: qpdf reads on
+        // past a stray one. A stream's dictionary closes before its data.
+        Token token = NextToken(in, &word);
+        if (token == Token::kEnd) return elements;
+        if (token == Token::kClose) {
+            if (depth <= 1) return elements;
+            --depth;
+            continue;
+        }
+        if (++elements > limit) return elements;
+        if (token == Token::kOpen) {
+            ++depth;
+        } else if (depth == 0) {
+            return elements;  // a plain value (or the first number of a reference)
+        }
+    }
+}
+
+// The elements of all objects of decoded object-stream data (its header included), counted up
+// to one beyond `limit`.
+size_t CountAllElements(const std::string& data, size_t limit) {
+    Bytes in(data.data(), data.size());
+    std::string word;
+    size_t elements = 0;
+    for (Token token = NextToken(in, &word); token != Token::kEnd; token = NextToken(in, &word)) {
+        if (token != Token::kClose && ++elements > limit) break;
+    }
+    return elements;
+}
+
+// Whether the value that starts at offset, with `room` bytes to the next object, holds more
+// elements than the bound. Each element takes at least a byte: only a value with that much room
+// is counted.
+bool Oversized(const char* file, size_t size, size_t value, size_t room) {
+    if (room <= limits::kMaxObjectElements || value >= size) return false;
+    Bytes in(file + value, size - value);
+    return CountValueElements(in, limits::kMaxObjectElements) > limits::kMaxObjectElements;
+}
+
+void MakeNull(QPDF& q, QPDFObjGen og, const std::string& why) {
+    q.replaceObject(og, QPDFObjectHandle::newNull());
+    RecordWarning(q.getFilename() + ": object " + og.unparse(' ') + " read as null: " + why);
+}
+
+std::string TooManyElements() {
+    return "more than " + std::to_string(limits::kMaxObjectElements) + " elements";
+}
+
+// A read-only mapping of a whole file.
+class MappedFile {
+public:
+    explicit MappedFile(const std::string& path) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+            void* data =
+                ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (data != MAP_FAILED) {
+                m_data = static_cast<const char*>(data);
+                m_size = static_cast<size_t>(st.st_size);
+            }
+        }
+        ::close(fd);
+    }
+    ~MappedFile() {
+        if (m_data) ::munmap(const_cast<char*>(m_data), m_size);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    const char* Data() const { return m_data; }
+    size_t Size() const { return m_size; }
+
+private:
+    const char* m_data = nullptr;
+    size_t m_size = 0;
+};
+
+// The objects qpdf finds when it rebuilds the cross-reference table of a damaged file: every
+// "n g obj" at the start of a line, the last one of a number winning. Those of more elements
+// than the bound are made null.
+void NullOversizedFoundObjects(QPDF& q, const char* file, size_t size) {
+    struct Found {
+        size_t offset;
+        size_t value;
+        QPDFObjGen og;
+    };
+    // Objects with room for too many elements: where their values start, and the room.
+    std::map<QPDFObjGen, std::pair<size_t, size_t>> candidates;
+    std::optional<Found> previous;
+    auto close = [&](size_t end) {
+        if (previous && end > previous->value && end - previous->value > limits::kMaxObjectElements)
+            candidates[previous->og] = {previous->value, end - previous->value};
+    };
+    for (size_t pos = 0; pos < size;) {
+        QPDFObjGen og;
+        size_t value = 0;
+        if (ReadObjectHeader(file, size, pos, &og, &value)) {
+            close(pos);
+            candidates.erase(og);  // a later object of the number replaces the earlier one
+            previous = Found{pos, value, og};
+        }
+        while (pos < size && file[pos] != '\n' && file[pos] != '\r') ++pos;
+        ++pos;
+    }
+    close(size);
+    for (const auto& [og, value] : candidates)
+        if (Oversized(file, size, value.first, value.second)) MakeNull(q, og, TooManyElements());
+}
+
+}  // namespace
+
+void NullOversizedObjects(QPDF& q, const std::string& path) {
+    std::vector<std::pair<qpdf_offset_t, QPDFObjGen>> located;
+    std::set<int> objectStreams;
+    const auto& xref = q.getXRefTable();
+    for (const auto& [og, entry] : xref) {
+        if (entry.getType() == 1) {
+            located.emplace_back(entry.getOffset(), og);
+        } else if (entry.getType() == 2) {
+            objectStreams.insert(entry.getObjStreamNumber());
+        }
+    }
+    std::sort(located.begin(), located.end());
+
+    const MappedFile mapped(path);
+    const char* file = mapped.Data();
+    const size_t size = mapped.Size();
+    bool rebuilt = false;  // qpdf will rebuild the cross-references when it reads the objects
+    for (size_t i = 0; i < located.size();) {
+        const qpdf_offset_t offset = located[i].first;
+        size_t next = i;
+        while (next < located.size() && located[next].first == offset) ++next;
+        const size_t end = next < located.size() ? static_cast<size_t>(located[next].first) : size;
+        QPDFObjGen og;
+        size_t value = 0;
+        const bool header = offset > 0 && file && static_cast<size_t>(offset) < size &&
+                            ReadObjectHeader(file, size, static_cast<size_t>(offset), &og, &value);
+        for (size_t k = i; k < next; ++k) {
+            if (offset == 0) continue;  // qpdf reads these as null
+            if (!header || located[k].second != og) {
+                rebuilt = true;
+            } else if (end > value && Oversized(file, size, value, end - value)) {
+                MakeNull(q, og, TooManyElements());
+            }
+        }
+        i = next;
+    }
+    if (rebuilt && file) NullOversizedFoundObjects(q, file, size);
+
+    // An object stream that is made null leaves every object in it null.
+    size_t decoded = 0;
+    for (int number : objectStreams) {
+        const QPDFObjGen og(number, 0);
+        auto entry = xref.find(og);
+        if (entry == xref.end()) continue;  // no such object: qpdf finds nothing in it
+        std::string why;
+        if (entry->second.getType() != 1) {
+            // Not a stream of its own in the file: reading it would decode another object
+            // stream before that one was measured.
+            why = "an object stream kept inside another object stream";
+        } else if (decoded >= limits::kMaxObjectStreamBytesPerDocument) {
+            why = "object streams of the document decode to more than " +
+                  std::to_string(limits::kMaxObjectStreamBytesPerDocument) + " bytes";
+        } else {
+            QPDFObjectHandle stream = q.getObjectByID(number, 0);
+            if (!stream.isStream()) continue;  // qpdf reports that itself
+            bool ok = false;
+            const std::string data = StreamData(stream, true, &ok);
+            decoded += data.size();
+            if (!ok) continue;  // undecodable: qpdf gives up on it as well
+            if (data.size() >= limits::kMaxDecodedStreamBytes) {
+                why = "an object stream decoding to " +
+                      std::to_string(limits::kMaxDecodedStreamBytes) + " bytes or more";
+            } else if (CountAllElements(data, limits::kMaxObjectElements) >
+                       limits::kMaxObjectElements) {
+                why = "an object stream of more than " +
+                      std::to_string(limits::kMaxObjectElements) + " elements";
+            }
+        }
+        if (!why.empty()) MakeNull(q, og, why);
+    }
+}
+
+}  // namespace host::cos

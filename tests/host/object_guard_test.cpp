@@ -1,0 +1,218 @@
+// Objects that qpdf is kept from building when a document is opened: one object of more elements
+// than the bound, and object streams that decode to the stream cap or hold that many elements.
+// Large objects of other kinds (a long stream, text left behind by an update) stay as they are.
+#include <filesystem>
+#include <fstream>
+#include <qpdf/Pl_Flate.hh>
+#include <qpdf/Pl_String.hh>
+
+#include "cos_support.h"
+#include "host_limits.h"
+
+namespace {
+
+using namespace host;
+using costest::Doc;
+
+// An array of n elements in all: itself and n - 1 zeros.
+std::string ArrayOf(size_t n) {
+    std::string text = "[";
+    text.reserve(2 * n + 2);
+    for (size_t i = 1; i < n; ++i) text += "0 ";
+    return text + "]";
+}
+
+struct Shape {
+    std::string object5;          // the text of object 5, the page's font /F1
+    bool inObjectStream = false;  // object 5 inside an object stream (and an xref stream)
+    size_t padding = 0;           // spaces after the objects of the object stream, then deflated
+    std::string after5;           // text after object 5 that no cross-reference names
+    bool wrongOffset = false;     // the cross-reference table points object 5 at object 3
+};
+
+Shape Plain(std::string object5, std::string after5 = "") {
+    Shape shape;
+    shape.object5 = std::move(object5);
+    shape.after5 = std::move(after5);
+    return shape;
+}
+
+Shape InObjectStream(std::string object5, size_t padding = 0) {
+    Shape shape;
+    shape.object5 = std::move(object5);
+    shape.inObjectStream = true;
+    shape.padding = padding;
+    return shape;
+}
+
+std::string Deflated(const std::string& data, size_t spaces) {
+    std::string out;
+    Pl_String sink("deflated", nullptr, out);
+    Pl_Flate::setCompressionLevel(1);
+    Pl_Flate flate("deflate", &sink, Pl_Flate::a_deflate);
+    flate.write(reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    const std::string chunk(1 << 20, ' ');
+    for (size_t done = 0; done < spaces; done += chunk.size())
+        flate.write(reinterpret_cast<const unsigned char*>(chunk.data()),
+                    std::min(chunk.size(), spaces - done));
+    flate.finish();
+    Pl_Flate::setCompressionLevel(-1);
+    return out;
+}
+
+// A one-page document written by hand, so that object 5 may be far larger than anything qpdf
+// would be asked to build here: a cross-reference table, or with an object stream a
+// cross-reference stream.
+void WriteDocument(const std::string& path, const Shape& shape) {
+    std::ofstream out(path, std::ios::binary);
+    out << "%PDF-1.5\n";
+    std::vector<long long> offsets(7, 0);
+    auto object = [&](int number, const std::string& text) {
+        offsets[number] = out.tellp();
+        out << number << " 0 obj\n" << text << "\nendobj\n";
+    };
+    object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    object(3,
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 "
+           "R >> >> >>");
+    if (!shape.inObjectStream) {
+        object(5, shape.object5);
+        out << shape.after5;
+        const long long xref = out.tellp();
+        out << "xref\n0 6\n0000000000 65535 f \n";
+        char entry[24];
+        for (int i = 1; i <= 5; ++i) {
+            const long long offset = i == 5 && shape.wrongOffset ? offsets[3] : offsets[i];
+            std::snprintf(entry, sizeof entry, "%010lld 00000 n \n", offset);
+            out << (i == 4 ? std::string("0000000000 65535 f \n") : std::string(entry));
+        }
+        out << "trailer\n<< /Size 6 /Root 1 0 R >>\nstartxref\n" << xref << "\n%%EOF\n";
+        return;
+    }
+    const std::string header = "5 0 ";
+    std::string data = header + shape.object5;
+    std::string dict = "/Type /ObjStm /N 1 /First " + std::to_string(header.size());
+    if (shape.padding > 0) {
+        data = Deflated(data, shape.padding);
+        dict += " /Filter /FlateDecode";
+    }
+    object(4, "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                  "\nendstream");
+    // Entries of /W [1 4 2]: type, offset or object stream, generation or index.
+    std::string entries;
+    auto entry = [&entries](int type, long long field2, int field3) {
+        entries += static_cast<char>(type);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            entries += static_cast<char>((field2 >> shift) & 0xFF);
+        entries += static_cast<char>((field3 >> 8) & 0xFF);
+        entries += static_cast<char>(field3 & 0xFF);
+    };
+    offsets[6] = out.tellp();
+    entry(0, 0, 0xFFFF);
+    for (int i = 1; i <= 4; ++i) entry(1, offsets[i], 0);
+    entry(2, 4, 0);
+    entry(1, offsets[6], 0);
+    out << "6 0 obj\n<< /Type /XRef /Size 7 /W [1 4 2] /Root 1 0 R /Length " << entries.size()
+        << " >>\nstream\n"
+        << entries << "\nendstream\nendobj\nstartxref\n"
+        << offsets[6] << "\n%%EOF\n";
+}
+
+class ObjectGuardTest : public costest::HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        m_dir = fixtures::TempDir("object-guard");
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(m_dir);
+        HostTest::TearDown();
+    }
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+
+private:
+    std::string m_dir;
+};
+
+bool AnyReadAsNull(const std::vector<std::string>& warnings) {
+    for (const auto& w : warnings)
+        if (w.find("read as null") != std::string::npos) return true;
+    return false;
+}
+
+TEST_F(ObjectGuardTest, ObjectsBeyondTheBoundReadAsNull) {
+    const size_t over = limits::kMaxObjectElements + 1;
+    const struct {
+        const char* what;
+        Shape shape;
+    } cases[] = {
+        {"an array of one element more than the bound", Plain(ArrayOf(over))},
+        {"a dictionary whose value is such an array",
+         Plain("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Widths " + ArrayOf(over) +
+               " >>")},
+        {"such an array that qpdf finds only by rebuilding the cross-references",
+         [&] {
+             Shape shape = Plain(ArrayOf(over));
+             shape.wrongOffset = true;
+             return shape;
+         }()},
+        {"such an array in an object stream", InObjectStream(ArrayOf(over))},
+        {"an object stream whose data decodes to the stream cap",
+         InObjectStream("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                        limits::kMaxDecodedStreamBytes)},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path("over-" + std::to_string(++n) + ".pdf");
+        WriteDocument(path, c.shape);
+        Doc doc(OpenPDDoc(path, ""));
+        EXPECT_TRUE(doc.qpdf().getObjectByID(5, 0).isNull());
+        EXPECT_TRUE(AnyReadAsNull(TheHost().TakeWarnings()));
+        // The rest of the document is read as usual.
+        EXPECT_EQ(doc.qpdf().getAllPages().size(), 1u);
+    }
+}
+
+TEST_F(ObjectGuardTest, LargeTextOfOtherKindsStaysAsItIs) {
+    // Strings with brackets, parentheses, keywords and comment signs inside count once each.
+    std::string strings = "[";
+    for (int i = 0; i < 100'000; ++i) strings += "(a\\) [ endobj % << (b) ) <41> ";
+    strings += "]";
+    std::string streamData;
+    for (size_t i = 0; i < limits::kMaxObjectElements; ++i) streamData += "0 ";
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const struct {
+        const char* what;
+        Shape shape;
+        size_t items;  // of object 5 when it is an array
+    } cases[] = {
+        {"200 000 elements in 3 MB of strings", Plain(strings), 200'000},
+        {"a stream whose data looks like a million elements",
+         Plain("<< /Length " + std::to_string(streamData.size()) + " >>\nstream\n" + streamData +
+               "\nendstream"),
+         0},
+        {"a font followed by 2 MB of text that no cross-reference names",
+         Plain(font, ArrayOf(limits::kMaxObjectElements)), 0},
+        {"an array of 100 000 elements in an object stream", InObjectStream(ArrayOf(100'000)),
+         99'999},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path("kept.pdf");
+        WriteDocument(path, c.shape);
+        Doc doc(OpenPDDoc(path, ""));
+        EXPECT_FALSE(AnyReadAsNull(TheHost().TakeWarnings()));
+        QPDFObjectHandle object5 = doc.qpdf().getObjectByID(5, 0);
+        ASSERT_FALSE(object5.isNull());
+        if (c.items > 0) {
+            EXPECT_EQ(object5.getArrayNItems(), static_cast<int>(c.items));
+        }
+        if (object5.isStream()) {
+            EXPECT_EQ(object5.getRawStreamData()->getSize(), streamData.size());
+        }
+    }
+}
+
+}  // namespace
