@@ -135,15 +135,16 @@ public:
             dict.replaceKey("/MediaBox", pd::RectArray(mediaBox));
             dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
             QPDFObjectHandle indirect = q.makeIndirectObject(dict);
-            QPDFPageDocumentHelper pages(q);
-            const auto all = pages.getAllPages();
+            // qpdf's own page list rather than a copy of it as page helpers: a report of
+            // thousands of fonts makes thousands of pages, and a copy for each cost seconds.
+            const std::vector<QPDFObjectHandle>& all = q.getAllPages();
             if (afterIndex < 0 || all.empty()) {
-                pages.addPage(QPDFPageObjectHelper(indirect), true);
+                q.addPage(indirect, true);
             } else if (static_cast<size_t>(afterIndex) + 1 >= all.size()) {
-                pages.addPage(QPDFPageObjectHelper(indirect), false);
+                q.addPage(indirect, false);
             } else {
-                pages.addPageAt(QPDFPageObjectHelper(indirect), false,
-                                all[static_cast<size_t>(afterIndex)]);
+                QPDFObjectHandle after = all[static_cast<size_t>(afterIndex)];
+                q.addPageAt(indirect, false, after);
             }
             return indirect;
         });
