@@ -111,6 +111,19 @@ ContentRecorder Record(QPDFObjectHandle page) {
 
 std::vector<ShownText> ShownTexts(QPDFObjectHandle page) { return Record(page).texts; }
 
+std::string PageText(QPDFObjectHandle page) {
+    std::string text;
+    for (const auto& shown : ShownTexts(page)) text += shown.bytes;
+    return text;
+}
+
+std::string RedText(QPDFObjectHandle page) {
+    std::string text;
+    for (const auto& shown : ShownTexts(page))
+        if (shown.r == 1 && shown.g == 0 && shown.b == 0) text += shown.bytes;
+    return text;
+}
+
 std::vector<std::string> Operators(QPDFObjectHandle page) { return Record(page).operators; }
 
 PDPage NewFontPage(PDDoc doc) {

@@ -54,6 +54,10 @@ struct ShownText {
 };
 // Texts of a page's content in content order (Tj, TJ, ' and ").
 std::vector<ShownText> ShownTexts(QPDFObjectHandle page);
+// Everything the page's content shows, joined.
+std::string PageText(QPDFObjectHandle page);
+// The texts the page's content shows in red, joined.
+std::string RedText(QPDFObjectHandle page);
 // The operators of a page's content in order, with their operands as unparsed text.
 std::vector<std::string> Operators(QPDFObjectHandle page);
 

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFWriter.hh>
 #include <string>
 #include <vector>
 
@@ -34,20 +33,8 @@ QPDFObjGen DestinationPage(QPDFObjectHandle item) {
     return dest.getArrayItem(0).getObjGen();
 }
 
-// Everything the page's content shows, joined.
-std::string PageText(QPDFObjectHandle page) {
-    std::string text;
-    for (const auto& shown : reporttest::ShownTexts(page)) text += shown.bytes;
-    return text;
-}
-
-// Red texts of the page, joined.
-std::string RedText(QPDFObjectHandle page) {
-    std::string text;
-    for (const auto& shown : reporttest::ShownTexts(page))
-        if (shown.r == 1 && shown.g == 0 && shown.b == 0) text += shown.bytes;
-    return text;
-}
+using reporttest::PageText;
+using reporttest::RedText;
 
 struct DocSpec {
     int pages = 1;
@@ -88,10 +75,7 @@ std::string MakeDocument(const std::string& dir, const std::string& name, const 
     }
     const std::string path = dir + "/" + name;
     if (!shape.brokenContent) return fixtures::Write(*pdf, path);
-    QPDFWriter writer(*pdf, path.c_str());
-    writer.setStreamDataMode(qpdf_s_preserve);  // keep the undecodable data as it is
-    writer.write();
-    return path;
+    return fixtures::WriteAsStored(*pdf, path);  // keeps the undecodable data as it is
 }
 
 struct ReportRun {
