@@ -46,9 +46,22 @@ constexpr uint64_t kMaxPageContentBytes = uint64_t{256} << 20;
 // operators; ten million is a second or two of work, after which the page is given up.
 constexpr uint64_t kMaxPageOperators = 10'000'000;
 
-// Elements and text characters recorded for one page. Each costs some 80 bytes; two million
-// bound the page's model to a few hundred megabytes while dense pages hold some 10^4.
-constexpr uint64_t kMaxPageItems = 2'000'000;
+// Elements and text characters recorded for one page. Dense real pages hold some 10^4. A
+// character of plain text costs some 32 bytes, but content made of forms some 300 per item (each
+// drawn form is an element with its graphics state and a content of its own): half a million
+// bound the page's model to some 150 MB, and a page cut short here is still reported in part.
+constexpr uint64_t kMaxPageItems = 500'000;
+
+// Operators executed per document for content read outside page contents: annotation
+// appearances, the forms below them, forms whose content a plug-in asks for. Each such read has
+// a page's budget of its own, so many annotations drawing one expensive form would multiply it
+// (fifty appearances drawing ten levels of forms, each drawing the next ten times: minutes).
+// Real appearance streams hold some tens of operators: 10^4 annotations x 10^2 = 10^6 is a
+// tenth of this. Content that draws forms costs up to a microsecond per operator, so spending
+// it takes some seconds; after that every further such read fails at once. A stream whose read
+// ran out of budget also fails at once when read again with the same resources, so a shared
+// form is not worked through for each annotation that draws it.
+constexpr uint64_t kMaxOutsidePageOperatorsPerDocument = 10'000'000;
 
 // Nesting of forms and marked-content containers. Real documents nest a handful of levels;
 // 32 keeps the interpreter's recursion (one frame per form) far from the stack's limit.

@@ -2,12 +2,11 @@
 // of host/src includes this; plug-ins never see it.
 #pragma once
 
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-
 #include <atomic>
 #include <map>
 #include <memory>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <vector>
 
@@ -39,11 +38,12 @@ struct DocAreaState {
 struct PDDocImpl {
     int refs = 1;
     CosDocImpl cos;
-    std::string path;        // the file it was opened from; empty for a new document
-    ASFile file = nullptr;   // the file handle for PDDocGetFile (host/src/pd owns it)
+    std::string path;       // the file it was opened from; empty for a new document
+    ASFile file = nullptr;  // the file handle for PDDocGetFile (host/src/pd owns it)
     bool isNew = false;
     // Area states: "font" (loaded fonts, PDFont handles), "pde" (page content held by
-    // clients, keyed by page object), "pd" (bookmarks, view settings).
+    // clients, keyed by page object), "pde-outside" (the budget of content read outside page
+    // contents), "pd" (bookmarks, view settings).
     std::map<std::string, std::unique_ptr<DocAreaState>> areas;
     template <typename T>
     T& Area(const std::string& name) {

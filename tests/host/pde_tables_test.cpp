@@ -168,6 +168,68 @@ TEST_F(PageContentTest, PageWhoseStreamCannotBeDecodedIsInaccessible) {
     for (PDPage p : {good, bad, split}) PDModelTableImpl().PDPageRelease(p);
 }
 
+// A form of ten thousand characters, as /Fm of the resources, and content drawing it often
+// enough to run out of the page's item budget.
+std::string FormDrawnBeyondTheBudget(QPDF& q, QPDFObjectHandle resources) {
+    auto form =
+        fixtures::FormXObject(q, "BT /F1 1 Tf (" + std::string(10000, 'A') + ") Tj ET", resources);
+    auto xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Fm", form);
+    resources.replaceKey("/XObject", xobjects);
+    std::string content;
+    for (uint64_t i = 0; i <= limits::kMaxPageItems / 10000; ++i) content += "/Fm Do\n";
+    return content;
+}
+
+// A page cut short by the work budget keeps what was read, and ends in a form whose content
+// cannot be had, so that a client walking it learns the page is incomplete. Written back, it
+// would lose the rest of the page: that is refused.
+TEST_F(PageContentTest, PageCutShortByTheBudgetKeepsWhatWasReadAndEndsInAFormWithoutContent) {
+    auto res = FontResources();
+    std::string drawn = FormDrawnBeyondTheBudget(*doc->cos.qpdf, res);
+    PDPage page = AddPage("BT /F1 10 Tf (Z) Tj ET\n" + drawn, res);
+    PDEContent content = Pages().PDPageAcquirePDEContent(page, client);
+    ASSERT_NE(content, nullptr);
+    const ASInt32 count = Read().PDEContentGetNumElems(content);
+    ASSERT_GE(count, 3);  // the text, forms drawn before the end, the form without content
+    EXPECT_EQ(Read().PDEObjectGetType(Read().PDEContentGetElem(content, 0)), kPDEText);
+    PDEElement drawnForm = Read().PDEContentGetElem(content, 1);
+    ASSERT_EQ(Read().PDEObjectGetType(drawnForm), kPDEForm);
+    EXPECT_NE(Read().PDEFormGetContent(drawnForm), nullptr);
+    PDEElement last = Read().PDEContentGetElem(content, count - 1);
+    ASSERT_EQ(Read().PDEObjectGetType(last), kPDEForm);
+    EXPECT_EQ(Read().PDEFormGetContent(last), nullptr);
+
+    EXPECT_FALSE(Pages().PDPageSetPDEContent(page, client));
+    Pages().PDPageReleasePDEContent(page, client);
+    PDModelTableImpl().PDPageRelease(page);
+}
+
+// An appearance whose read ran out of budget is not worked through again: read a second time
+// it fails at once, even when it has since become cheap. Another stream still reads.
+TEST_F(PageContentTest, AppearanceThatRanOutOfBudgetFailsAtOnceWhenReadAgain) {
+    QPDF& q = *doc->cos.qpdf;
+    auto res = FontResources();
+    auto ap = fixtures::FormXObject(q, FormDrawnBeyondTheBudget(q, res), res);
+    CosObj stream = WrapCos(ap, &doc->cos);
+    CosObj none;
+    auto code = [&](const CosObj& s) {
+        try {
+            PDEContent content = Write().PDEContentCreateFromCosObj(&s, &none);
+            Write().PDERelease(content);
+            return 0;
+        } catch (const Error& e) {
+            return static_cast<int>(e.Code());
+        }
+    };
+    EXPECT_EQ(code(stream), errLimitExceeded);
+    ap.replaceStreamData("BT /F1 10 Tf (A) Tj ET", QPDFObjectHandle::newNull(),
+                         QPDFObjectHandle::newNull());
+    EXPECT_EQ(code(stream), errLimitExceeded);
+    auto other = fixtures::FormXObject(q, "BT /F1 10 Tf (A) Tj ET", res);
+    EXPECT_EQ(code(WrapCos(other, &doc->cos)), 0);
+}
+
 TEST_F(PageContentTest, StreamsOfAPageAreJoinedWithANewline) {
     PDPage page = AddPage("BT /F1 10 Tf (A) Tj", FontResources());
     auto contents = QPDFObjectHandle::newArray();

@@ -1,5 +1,6 @@
 #include "pde/interpreter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -35,11 +36,12 @@ public:
 struct BudgetExhausted {};
 
 struct Budget {
+    uint64_t maxOperators = limits::kMaxPageOperators;
     uint64_t operators = 0;
     uint64_t items = 0;
     uint64_t bytes = 0;
     void Op() {
-        if (++operators > limits::kMaxPageOperators) throw BudgetExhausted{};
+        if (++operators > maxOperators) throw BudgetExhausted{};
     }
     void Item() {
         if (++items > limits::kMaxPageItems) throw BudgetExhausted{};
@@ -212,7 +214,10 @@ struct ContainerEntry {
 
 class Interpreter {
 public:
-    Interpreter(detail::CosDocImpl* doc, FontProvider& fonts) : m_doc(doc), m_fonts(fonts) {}
+    Interpreter(detail::CosDocImpl* doc, FontProvider& fonts, uint64_t maxOperators)
+        : m_doc(doc), m_fonts(fonts) {
+        m_budget.maxOperators = std::min(maxOperators, limits::kMaxPageOperators);
+    }
 
     ReadResult Run(const std::string& data, QPDFObjectHandle resources, const Matrix& ctm) {
         ReadResult result;
@@ -224,6 +229,7 @@ public:
         } catch (const BudgetExhausted&) {
             result.status = ReadStatus::kTooLarge;
         }
+        result.operators = std::min(m_budget.operators, m_budget.maxOperators);
         return result;
     }
 
@@ -1284,13 +1290,14 @@ FontProvider& HostFonts() {
 }
 
 ReadResult ReadContentData(const std::string& data, QPDFObjectHandle resources, const Matrix& ctm,
-                           detail::CosDocImpl* doc, FontProvider& fonts) {
-    Interpreter interpreter(doc, fonts);
+                           detail::CosDocImpl* doc, FontProvider& fonts, uint64_t maxOperators) {
+    Interpreter interpreter(doc, fonts, maxOperators);
     return interpreter.Run(data, resources, ctm);
 }
 
 ReadResult ReadStreamContent(QPDFObjectHandle stream, QPDFObjectHandle resources, const Matrix& ctm,
-                             detail::CosDocImpl* doc, FontProvider& fonts, bool useStreamMatrix) {
+                             detail::CosDocImpl* doc, FontProvider& fonts, bool useStreamMatrix,
+                             uint64_t maxOperators) {
     std::string data;
     if (!Decode(stream, data)) {
         ReadResult result;
@@ -1302,7 +1309,7 @@ ReadResult ReadStreamContent(QPDFObjectHandle stream, QPDFObjectHandle resources
     if (!resources.isDictionary()) resources = dict.getKey("/Resources");
     Matrix m = ctm;
     if (useStreamMatrix) m = MatrixOf(dict.getKey("/Matrix")).Times(ctm);
-    return ReadContentData(data, resources, m, doc, fonts);
+    return ReadContentData(data, resources, m, doc, fonts, maxOperators);
 }
 
 ReadResult ReadPageContent(QPDFObjectHandle page, detail::CosDocImpl* doc, FontProvider& fonts) {

@@ -3,6 +3,7 @@
 // by a plug-in, and the re-read of a page the writer produced.
 #pragma once
 
+#include "host_limits.h"
 #include "pde/pde_model.h"
 
 namespace host::pde {
@@ -27,6 +28,7 @@ enum class ReadStatus {
 struct ReadResult {
     Ref<ContentObj> content;  // what was read (also when the status is not kOk)
     ReadStatus status = ReadStatus::kOk;
+    uint64_t operators = 0;  // operators executed, forms included
 };
 
 // A page's content: its /Contents (one stream or several, joined by a newline) with the page's
@@ -36,12 +38,15 @@ ReadResult ReadPageContent(QPDFObjectHandle page, detail::CosDocImpl* doc,
 
 // One content stream (a form, an appearance) with the resources given, the stream's own when
 // resources is null. The stream's /Matrix is applied to ctm first when useStreamMatrix is set.
+// maxOperators lowers the operator budget below the page's (never above it).
 ReadResult ReadStreamContent(QPDFObjectHandle stream, QPDFObjectHandle resources, const Matrix& ctm,
                              detail::CosDocImpl* doc, FontProvider& fonts = HostFonts(),
-                             bool useStreamMatrix = true);
+                             bool useStreamMatrix = true,
+                             uint64_t maxOperators = limits::kMaxPageOperators);
 
 // Content stream data already decoded (tests, and the joined page streams).
 ReadResult ReadContentData(const std::string& data, QPDFObjectHandle resources, const Matrix& ctm,
-                           detail::CosDocImpl* doc, FontProvider& fonts = HostFonts());
+                           detail::CosDocImpl* doc, FontProvider& fonts = HostFonts(),
+                           uint64_t maxOperators = limits::kMaxPageOperators);
 
 }  // namespace host::pde

@@ -1,6 +1,7 @@
 // The page-content tables: "PDFEditRead", "PDFEditWrite" and "PagePDEContent".
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "pde/content_writer.h"
 #include "pde/interpreter.h"
@@ -16,9 +17,42 @@ struct HeldContent : detail::DocAreaState {
     struct Entry {
         Ref<ContentObj> content;
         int count = 0;
+        bool partial = false;  // cut short by the work budget: never written back
     };
     std::map<std::pair<QPDFObjGen, ExtensionID>, Entry> entries;
 };
+
+// Content read outside page contents, per document: the operators spent on it, and the streams
+// (with the resources they were read with) whose read ran out of budget.
+struct OutsideReads : detail::DocAreaState {
+    uint64_t operators = 0;
+    std::set<std::pair<QPDFObjGen, QPDFObjGen>> exhausted;
+};
+
+QPDFObjGen IdOf(QPDFObjectHandle oh) { return oh.isInitialized() ? oh.getObjGen() : QPDFObjGen(); }
+
+// A stream's content read outside the page contents (an appearance, a form), charged to the
+// document's budget for such reads: kTooLarge at once when that is spent or when the same stream
+// with the same resources ran out before.
+ReadResult ReadOutsidePage(QPDFObjectHandle stream, QPDFObjectHandle resources, const Matrix& ctm,
+                           detail::CosDocImpl* doc) {
+    if (!doc || !doc->pdDoc) return ReadStreamContent(stream, resources, ctm, doc);
+    auto& reads = doc->pdDoc->Area<OutsideReads>("pde-outside");
+    const std::pair<QPDFObjGen, QPDFObjGen> key{IdOf(stream), IdOf(resources)};
+    if (reads.operators >= limits::kMaxOutsidePageOperatorsPerDocument ||
+        reads.exhausted.count(key)) {
+        ReadResult refused;
+        refused.content = Ref<ContentObj>::Adopt(new ContentObj);
+        refused.status = ReadStatus::kTooLarge;
+        return refused;
+    }
+    ReadResult result =
+        ReadStreamContent(stream, resources, ctm, doc, HostFonts(), true,
+                          limits::kMaxOutsidePageOperatorsPerDocument - reads.operators);
+    reads.operators += result.operators;
+    if (result.status == ReadStatus::kTooLarge && stream.isIndirect()) reads.exhausted.insert(key);
+    return result;
+}
 
 detail::PDPageImpl* CheckPage(PDPage page) {
     if (!page || !page->doc) throw Error(errBadParameter, "null page");
@@ -108,8 +142,7 @@ void ItemBBox(const Item& item, ASFixedRect* bbox) {
 void ReadFormContent(FormObj* form) {
     if (form->contentRead) return;
     form->contentRead = true;
-    ReadResult result =
-        ReadStreamContent(form->xobject, QPDFObjectHandle(), form->matrix, form->doc);
+    ReadResult result = ReadOutsidePage(form->xobject, QPDFObjectHandle(), form->matrix, form->doc);
     if (result.status == ReadStatus::kOk) form->content = std::move(result.content);
 }
 
@@ -231,7 +264,7 @@ public:
             if (st.isName() && st.getName() == "/Image")
                 throw Error(errBadContent, "an image has no page content");
             QPDFObjectHandle res = resources ? Unwrap(*resources) : QPDFObjectHandle();
-            ReadResult result = ReadStreamContent(oh, res, Matrix{}, CosDocOf(*stream));
+            ReadResult result = ReadOutsidePage(oh, res, Matrix{}, CosDocOf(*stream));
             if (result.status == ReadStatus::kUnreadable) throw Error(errBadContent);
             if (result.status == ReadStatus::kTooLarge)
                 throw Error(errLimitExceeded, "content too large");
@@ -399,13 +432,22 @@ public:
         } catch (const std::exception&) {
             return nullptr;  // damaged beyond reading: the page is inaccessible
         }
-        // A page whose content cannot be decoded, or that exceeds the work budget, is
-        // inaccessible rather than shown in part.
-        if (result.status != ReadStatus::kOk) return nullptr;
+        // A page whose content cannot be decoded is inaccessible. One that exceeds the work
+        // budget keeps what was read before, followed by a form whose content cannot be had:
+        // a client walking it finds both what the page shows and that it is incomplete.
+        if (result.status == ReadStatus::kUnreadable) return nullptr;
+        const bool partial = result.status == ReadStatus::kTooLarge;
+        if (partial) {
+            auto cut = Ref<FormObj>::Adopt(new FormObj);
+            cut->doc = &page->doc->cos;
+            cut->contentRead = true;
+            result.content->elems.push_back(Ref<Element>::Adopt(cut.Detach()));
+        }
         auto& held = page->doc->Area<HeldContent>("pde");
         auto& entry = held.entries[{page->page.getObjGen(), client}];
         entry.content = std::move(result.content);
         entry.count = 1;
+        entry.partial = partial;
         return entry.content.get();
     }
 
@@ -413,7 +455,7 @@ public:
         CheckPage(page);
         if (CurrentConfig().refuseContentWrites) return false;
         auto* held = FindHeld(page, client);
-        if (!held) return false;
+        if (!held || held->partial) return false;  // would drop the rest of the page
         Translate(errGeneral, [&] { SetPageContent(page, *held->content); });
         return true;
     }
