@@ -234,7 +234,10 @@ void execAnalyzeFonts(void* clientData) {
                 pGeneralInfo->DrawLine(5, Service.GetStringByID(59), -1, kRed, 0, 0);
         }
         if (fontArray.empty()) pGeneralInfo->DrawLine(5, Service.GetStringByID(36), -1, kRed, 0, 0);
-        if (!fontPresentGlyphs->CanAccessContent()) {
+        // Named when any page could not be read in full, not only when none could: fonts of
+        // the pages that could are reported, but the report is incomplete.
+        if (!fontPresentGlyphs->CanAccessContent() ||
+            !fontPresentGlyphs->GetUnaccessiblePages().empty()) {
             pGeneralInfo->DrawLine(5, Service.GetStringByID(21), -1, kRed, 0, 0);
             fontPresentGlyphs->UnaccessiblePagesAlert(5);
         }

@@ -154,8 +154,8 @@ QPDFObjectHandle FormResources(QPDFObjectHandle form) {
 }
 
 // Ten levels of forms, each drawing the next one ten times: 10^10 draws of the innermost form,
-// which shows a text, if nothing stopped them. The page shows a text of its own first.
-int FormsInForms(QPDF& pdf, QPDFObjectHandle page) {
+// which shows a text in Symbol, if nothing stopped them. Answers the outermost form.
+QPDFObjectHandle TenLevelsOfForms(QPDF& pdf) {
     constexpr int kLevels = 10;
     std::string tenDraws;
     for (int i = 0; i < 10; ++i) tenDraws += "/X Do ";
@@ -164,8 +164,12 @@ int FormsInForms(QPDF& pdf, QPDFObjectHandle page) {
                               FontResources({{"F3", fixtures::StandardFont(pdf, "Symbol")}}));
     for (int level = 2; level <= kLevels; ++level)
         form = fixtures::FormXObject(pdf, tenDraws, FormResources(form));
+    return form;
+}
 
-    auto resources = FormResources(form);
+// The ten levels of forms drawn by the page, which shows a text of its own first.
+int FormsInForms(QPDF& pdf, QPDFObjectHandle page) {
+    auto resources = FormResources(TenLevelsOfForms(pdf));
     resources.replaceKey(
         "/Font",
         FontResources({{"F2", fixtures::StandardFont(pdf, "Times-Roman")}}).getKey("/Font"));
@@ -176,19 +180,20 @@ int FormsInForms(QPDF& pdf, QPDFObjectHandle page) {
     return 2;
 }
 
-// The hostile page either alone or between two pages with fonts of their own. The scan gives
-// the hostile page up as a whole (a page is never reported in part: not even the text it shows
-// before the forms), goes on with the next page, and the fonts used only on the hostile page get
-// no glyph page. The general-info page names inaccessible content only when no page content at
-// all could be read: then it says so in red.
+// The hostile page either alone or between two pages with fonts of their own. Content that
+// cannot be decoded gives the page up as a whole; content whose work budget runs out keeps what
+// was read until then (the text before the forms, the innermost form's text drawn so far), so
+// those fonts get their glyph page. Either way the scan goes on with the next page, and the
+// general-info page names the hostile page in red as inaccessible: the report is incomplete.
 TEST(HostileDocuments, PagesWithoutEndAreGivenUpAndTheOthersReported) {
     const struct {
         const char* what;
         HostilePage make;
+        std::vector<std::string> fontsReadBeforeTheEnd;
     } cases[] = {
-        {"content inflating to 4 GiB from some 4 MB (one Flate filter)", InflatingContent<1>},
-        {"content inflating to 4 GiB from some 16 KB (two Flate filters)", InflatingContent<2>},
-        {"forms in forms drawn 10^10 times", FormsInForms},
+        {"content inflating to 4 GiB from some 4 MB (one Flate filter)", InflatingContent<1>, {}},
+        {"content inflating to 4 GiB from some 16 KB (two Flate filters)", InflatingContent<2>, {}},
+        {"forms in forms drawn 10^10 times", FormsInForms, {"Times-Roman", "Symbol"}},
     };
     pagestest::ReportRunner runner;
     for (const auto& c : cases) {
@@ -204,14 +209,56 @@ TEST(HostileDocuments, PagesWithoutEndAreGivenUpAndTheOthersReported) {
             auto report = runner.Run(fixtures::WriteAsStored(*pdf, runner.Path("hostile.pdf")));
             ASSERT_TRUE(report);
             if (alone) {
-                ExpectReport(*report, "1 page(s), " + std::to_string(fonts) + " font(s)", {});
+                ExpectReport(*report, "1 page(s), " + std::to_string(fonts) + " font(s)",
+                             c.fontsReadBeforeTheEnd);
                 EXPECT_EQ(InfoRedText(*report), "Unaccessible content data in the whole document");
             } else {
+                std::vector<std::string> reported = {"Helvetica"};
+                reported.insert(reported.end(), c.fontsReadBeforeTheEnd.begin(),
+                                c.fontsReadBeforeTheEnd.end());
+                reported.push_back("Courier");
                 ExpectReport(*report, "3 page(s), " + std::to_string(fonts + 2) + " font(s)",
-                             {"Helvetica", "Courier"});
-                EXPECT_EQ(InfoRedText(*report), "");
+                             reported);
+                EXPECT_EQ(InfoRedText(*report),
+                          "Unaccessible content data on the following pages:2");
             }
         }
+    }
+}
+
+// Fifty annotations whose normal appearance draws the ten levels of forms, all the same forms
+// or a copy each. Every appearance and every form below it, each read with a page's budget of
+// its own, would take many minutes; a shared form whose read ran out is not read again, and
+// the document's budget for content outside the pages stops the rest after some seconds. The
+// page's own text is reported, and the page counts as read: its annotations are not its
+// content.
+TEST(HostileDocuments, AnnotationsWhoseAppearancesDrawFormsWithoutEnd) {
+    constexpr int kAnnotations = 50;
+    pagestest::ReportRunner runner;
+    for (bool shared : {true, false}) {
+        SCOPED_TRACE(shared ? "one set of forms for all" : "a copy of the forms each");
+        auto pdf = fixtures::NewDocument();
+        auto page =
+            fixtures::AddPage(*pdf, "BT /F1 12 Tf 72 700 Td (Hello) Tj ET",
+                              FontResources({{"F1", fixtures::StandardFont(*pdf, "Helvetica")}}));
+        QPDFObjectHandle forms = TenLevelsOfForms(*pdf);
+        for (int i = 0; i < kAnnotations; ++i) {
+            auto annot = fixtures::AddAnnotation(
+                *pdf, page, "<< /Type /Annot /Subtype /Square /Rect [0 0 10 10] >>");
+            auto appearance = QPDFObjectHandle::newDictionary();
+            appearance.replaceKey("/N", shared ? forms : TenLevelsOfForms(*pdf));
+            annot.replaceKey("/AP", appearance);
+        }
+
+        auto report = runner.Run(fixtures::WriteAsStored(*pdf, runner.Path("appearances.pdf")));
+        ASSERT_TRUE(report);
+        ExpectReadable(*report);
+        // The innermost forms, read before the budget was spent, show their text in Symbol.
+        const auto titles = FontBookmarks(*report);
+        ASSERT_GE(titles.size(), 2u);
+        EXPECT_EQ(titles[0], "Helvetica");
+        EXPECT_EQ(titles[1], "Symbol");
+        EXPECT_EQ(InfoRedText(*report), "");
     }
 }
 
