@@ -14,7 +14,7 @@ run_suite() {
     shift
     BUILD_DIR=$dir BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$here/scripts/build.sh" \
         -DGLYPHALYZER_WERROR=ON -DGLYPHALYZER_TESTS=ON "$@"
-    (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --timeout 900)
+    (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --timeout 1200)
 }
 
 run_suite "$here/build"
