@@ -4,7 +4,6 @@
 
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_Flate.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "PIMain.h"
 #include "fixtures/pdf_builder.h"
@@ -40,12 +39,7 @@ std::string FontDocument::Object(const std::string& text) {
 }
 
 std::string FontDocument::Write(const std::string& tag) {
-    std::string path = fixtures::TempDir("fontmodel") + "/" + tag + ".pdf";
-    QPDFWriter writer(*m_pdf, path.c_str());
-    writer.setStaticID(true);
-    writer.setStreamDataMode(qpdf_s_preserve);
-    writer.write();
-    return path;
+    return fixtures::WriteAsStored(*m_pdf, fixtures::TempDir("fontmodel") + "/" + tag + ".pdf");
 }
 
 std::string Deflate(const std::string& data) {

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include "fixtures/pdf_builder.h"
 
@@ -241,11 +240,7 @@ std::string WriteDocument(QPDF& pdf, QPDFObjectHandle font, const std::string& b
     resources.getKey("/Font").replaceKey("/F1", font);
     fixtures::AddPage(pdf, "BT /F1 12 Tf " + matrix + " Tm <" + hex + "> Tj ET", resources);
     // Streams are written as they are, so that a fixture may hold data its filter rejects.
-    QPDFWriter writer(pdf, path.c_str());
-    writer.setStaticID(true);
-    writer.setStreamDataMode(qpdf_s_preserve);
-    writer.write();
-    return path;
+    return fixtures::WriteAsStored(pdf, path);
 }
 
 QPDFObjectHandle Stream(QPDF& pdf, const std::string& text) {
