@@ -1,19 +1,42 @@
 #!/bin/sh
-# Installs the Debian 12 packages Glyphalyzer needs to build, run and test, when missing.
+# Installs the Debian 12 packages Glyphalyzer needs, when missing.
+#   scripts/install-deps.sh run    what building and running the program needs
+#   scripts/install-deps.sh test   that, and everything the tests, the sweep and the fuzz
+#                                  build use (the default)
 # Runs as root (or through sudo when available); does nothing when everything is there.
+# Recommended packages are not installed, so every package a test relies on is named here:
+# a machine that got one as a recommendation earlier would otherwise hide its absence.
 set -eu
 
-PACKAGES="
+# Building and running: compiler, qpdf, wxWidgets, FreeType, JSON, the predefined CMaps and
+# CID-to-Unicode tables (poppler-data), and the fonts the report and the dialog draw with.
+RUN_PACKAGES="
 build-essential cmake pkg-config ccache
 libqpdf-dev qpdf zlib1g-dev
 libwxgtk3.2-dev
-poppler-data poppler-utils
-fonts-urw-base35 fonts-dejavu-core
+libfreetype-dev nlohmann-json3-dev
+poppler-data
+fonts-urw-base35 fonts-dejavu-core fontconfig
+"
+
+# Tests: GoogleTest; poppler's tools and Ghostscript read the reports back; the real dialog
+# runs under Xvfb and is compared with text that ImageMagick draws through Pango (its Pango
+# coder is in the -extra package); groff makes the manuals; clang and its runtime build the
+# fuzz targets; jsonschema and GNU parallel check the JSON output and the spread over workers.
+TEST_PACKAGES="
 googletest libgtest-dev
-xvfb xauth x11-utils xdotool imagemagick
-groff ghostscript python3-fonttools
+poppler-utils ghostscript
+xvfb xauth x11-utils xdotool
+imagemagick libmagickcore-6.q16-6-extra
+groff python3 python3-fonttools python3-jsonschema parallel
 clang libclang-rt-14-dev
 "
+
+case "${1:-test}" in
+    run) PACKAGES=$RUN_PACKAGES ;;
+    test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
+    *) echo "usage: scripts/install-deps.sh [run|test]" >&2; exit 1 ;;
+esac
 
 missing=""
 for p in $PACKAGES; do
