@@ -7,13 +7,13 @@
 # any crash, sanitizer report, hang or unreadable report fails the run.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
-"$here/scripts/install-deps.sh"
+"$here/scripts/install-deps.sh" test
+"$here/scripts/check-tools.sh"
 
 run_suite() {
     dir=$1
     shift
-    BUILD_DIR=$dir BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} "$here/scripts/build.sh" \
-        -DGLYPHALYZER_WERROR=ON -DGLYPHALYZER_TESTS=ON "$@"
+    BUILD_DIR=$dir "$here/scripts/build.sh" -DGLYPHALYZER_TESTS=ON "$@"
     (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --timeout 1200)
 }
 

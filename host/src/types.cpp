@@ -52,6 +52,8 @@ const char* ErrorText(ASInt32 code) {
             return "Not supported";
         case errWriteRefused:
             return "The edited page content was refused";
+        case errNoPages:
+            return "The PDF document has no pages";
         default:
             return "Unknown error";
     }

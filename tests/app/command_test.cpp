@@ -173,6 +173,7 @@ TEST_F(Command, BadInputIsRefusedWithoutLeavingAReport) {
     const std::string notPdf = TextFile("notes.pdf", "These are just notes.\n");
     const std::string locked = EncryptedPdf("locked.pdf");
     const std::string broken = TextFile("broken.pdf", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\nnothing\n");
+    const std::string noPages = fixtures::Write(*fixtures::NewDocument(), dir + "/nopages.pdf");
     fs::create_directory(dir + "/sub");
     const std::string before = ReadFile(pdf);
     struct Case {
@@ -188,6 +189,8 @@ TEST_F(Command, BadInputIsRefusedWithoutLeavingAReport) {
         {{locked}, 2, locked, "needs a password"},
         {{"--password", "guess", locked}, 2, locked, "password is wrong"},
         {{broken}, 2, broken, ""},
+        {{noPages}, 2, noPages, "the document has no pages"},
+        {{"--page", "3", noPages}, 2, noPages, "the document has no pages"},
         {{"-o", dir + "/nowhere/r.pdf", pdf}, 3, dir + "/nowhere/r.pdf", "does not exist"},
         {{"-o", dir + "/sub", pdf}, 3, dir + "/sub", "is a folder"},
         {{"-o", pdf, pdf}, 3, pdf, "overwrite the input"},
@@ -210,7 +213,7 @@ TEST_F(Command, BadInputIsRefusedWithoutLeavingAReport) {
         EXPECT_NE(r.err.find("cannot write in folder"), std::string::npos) << r.err;
     }
     EXPECT_EQ(Files(), (std::vector<std::string>{"broken.pdf", "good.pdf", "locked.pdf",
-                                                 "notes.pdf", "sub"}));
+                                                 "nopages.pdf", "notes.pdf", "sub"}));
     EXPECT_TRUE(fs::is_empty(dir + "/sub"));
     EXPECT_EQ(ReadFile(pdf), before);
 }

@@ -83,6 +83,7 @@ enum HostErrorCode : ASInt32 {
     errLimitExceeded = 15,  // a safety bound was reached
     errNotSupported = 16,
     errWriteRefused = 17,   // the host refused edited page content
+    errNoPages = 18,        // the page tree holds no page
     errLastErrorCode
 };
 

@@ -93,6 +93,10 @@ AVDoc Host::OpenActiveDocument(const std::string& path, const std::string& passw
         ClosePDDoc(doc);
         throw;
     }
+    if (pageCount == 0) {
+        ClosePDDoc(doc);
+        throw Error(errNoPages);
+    }
     if (page < 0 || static_cast<size_t>(page) >= pageCount) {
         ClosePDDoc(doc);
         throw Error(errNoSuchPage, "the document has " + std::to_string(pageCount) +

@@ -1,0 +1,40 @@
+#!/bin/sh
+# Says which tool, coder, font or data file the tests need and this machine lacks, before
+# anything is built, so that a missing package shows up as one line here instead of a
+# failure deep inside a test. Exit status 1 when anything is missing.
+set -u
+missing=0
+need() {  # need WHAT PACKAGE CHECK...
+    what=$1 package=$2
+    shift 2
+    if ! "$@" >/dev/null 2>&1; then
+        echo "check-tools: missing $what (Debian package $package)" >&2
+        missing=1
+    fi
+}
+for tool in cmake:cmake c++:build-essential pkg-config:pkg-config qpdf:qpdf \
+    pdftotext:poppler-utils pdftoppm:poppler-utils pdffonts:poppler-utils gs:ghostscript \
+    Xvfb:xvfb xauth:xauth xwininfo:x11-utils xdotool:xdotool convert:imagemagick \
+    groff:groff parallel:parallel clang++:clang; do
+    need "the program ${tool%%:*}" "${tool#*:}" command -v "${tool%%:*}"
+done
+# The About dialog's test compares the dialog with text that ImageMagick draws through Pango.
+need "ImageMagick's Pango coder" libmagickcore-6.q16-6-extra \
+    sh -c 'convert -list format | grep -qi "^ *PANGO"'
+need "the DejaVu Sans font" fonts-dejavu-core test -f /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+need "the URW base-35 fonts" fonts-urw-base35 test -d /usr/share/fonts/type1/urw-base35
+need "poppler-data's predefined CMaps" poppler-data test -f /usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H
+need "poppler-data's CID-to-Unicode tables" poppler-data \
+    test -f /usr/share/poppler/cidToUnicode/Adobe-Japan1
+need "GoogleTest" libgtest-dev test -f /usr/include/gtest/gtest.h
+need "FreeType's headers" libfreetype-dev test -f /usr/include/freetype2/ft2build.h
+need "the JSON library" nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
+# Debian's python modules are for Debian's python, whatever python3 comes first on the PATH.
+need "python3's jsonschema" python3-jsonschema /usr/bin/python3 -c "import jsonschema"
+need "python3's fontTools" python3-fonttools /usr/bin/python3 -c "import fontTools.agl"
+need "clang's sanitizer and fuzzer runtime" libclang-rt-14-dev \
+    sh -c 'ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+if [ "$missing" -ne 0 ]; then
+    echo "check-tools: install the packages above (scripts/install-deps.sh test does)" >&2
+    exit 1
+fi
