@@ -142,7 +142,8 @@ int InputError(const Options& o, const host::Error& e) {
         case host::errFileRead:
             return Fail(kExitInput, o.input + ": cannot be read");
         case host::errNoPages:
-            return Fail(kExitInput, o.input + ": the document has no pages (its page tree is empty)");
+            return Fail(kExitInput,
+                        o.input + ": the document has no pages (its page tree is empty)");
         case host::errNoSuchPage:
             return Fail(kExitUsage, o.input + ": --page " + std::to_string(o.page) +
                                         ": no such page (" + e.Detail() + ")");

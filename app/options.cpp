@@ -202,7 +202,7 @@ Exit status:
   1  usage error: unknown option, missing or extra file, bad option value,
      a page the document does not have
   2  the input cannot be used: missing, not a PDF, needs a (different) password,
-     damaged beyond repair
+     damaged beyond repair, or it has no pages
   3  the report cannot be written: output folder missing or not writable, output
      path is a folder, or the output would overwrite the input
   4  the plug-in could not be loaded, or it did not produce a report
