@@ -618,6 +618,8 @@ enum ExtractSource : ASInt32 {
                              // font's own, else StandardEncoding (WinAnsiEncoding for TrueType)
     kExtractCollection = 4,  // the CID-to-Unicode table of the font's character collection
     kExtractFontCmap = 5,    // the TrueType program's cmap or 'post' glyph names
+    kExtractIdentity = 6,    // the CID itself, as extractors take it for the Adobe-Identity
+                             // and Adobe-UCS collections when nothing else maps it
 };
 
 struct ExtractedText {

@@ -111,7 +111,16 @@ void ReadSimpleNames(ExtractFont& f, const ProgramFacts* program, SimpleEncoding
             // StandardEncoding.
             if (program->cff) fill(EncodingTable(BaseEncoding::Standard), kExtractBuiltIn);
         } else if (std14 && !program) {
-            fill(EncodingTable(BuiltInEncoding(*std14)), kExtractBuiltIn);
+            BaseEncoding builtIn = BuiltInEncoding(*std14);
+            fill(EncodingTable(builtIn), kExtractBuiltIn);
+            // The ornaments a85..a96 that the Dingbats font program puts at 0x80..0x8D are no
+            // part of the ZapfDingbats encoding extractors apply to the standard font.
+            if (builtIn == BaseEncoding::ZapfDingbats) {
+                for (int i = 0x7F; i <= 0xA0; ++i) {
+                    f.names[i].clear();
+                    f.nameSource[i] = kExtractNone;
+                }
+            }
         } else {
             fill(EncodingTable(subtype == "TrueType" ? BaseEncoding::WinAnsi
                                                      : BaseEncoding::Standard),
@@ -335,7 +344,13 @@ void Extract(ExtractFont& f, ASUns32 code, ASInt32 codeLen, bool useToUnicode, E
             Set(out, kExtractCollection, &u, 1, nullptr);
             return;
         }
-        FromProgram(f, GlyphOfCid(f, cid), out);
+        if (FromProgram(f, GlyphOfCid(f, cid), out)) return;
+        // What extractors fall back on for these collections; a CID that is no character
+        // (a control, a surrogate) gives nothing.
+        if (f.collection == Collection::Identity && cid >= 0x20 && (cid < 0xD800 || cid > 0xDFFF) &&
+            cid != 0xFFFE && cid != 0xFFFF) {
+            Set(out, kExtractIdentity, &cid, 1, nullptr);
+        }
         return;
     }
     if (code > 255) return;
