@@ -18,10 +18,9 @@ from fontTools.ttLib import TTFont
 SOURCE = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf"
 
 
-def main():
-    out_path = sys.argv[1]
-    source = sys.argv[2] if len(sys.argv) > 2 else SOURCE
-    font = TTFont(source)
+def cid_keyed_cff(source=SOURCE):
+    """The CID-keyed CFF program (bytes) made from an OpenType/CFF font file or TTFont."""
+    font = source if isinstance(source, TTFont) else TTFont(source)
     cff = font["CFF "].cff
     top = cff[cff.fontNames[0]]
     order = top.getGlyphOrder()
@@ -43,8 +42,13 @@ def main():
         top.__dict__.pop(key, None)
     data = io.BytesIO()
     cff.compile(data, font, isCFF2=False)
-    with open(out_path, "wb") as f:
-        f.write(data.getvalue())
+    return data.getvalue()
+
+
+def main():
+    source = sys.argv[2] if len(sys.argv) > 2 else SOURCE
+    with open(sys.argv[1], "wb") as f:
+        f.write(cid_keyed_cff(source))
 
 
 if __name__ == "__main__":
