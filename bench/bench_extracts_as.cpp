@@ -12,38 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "internal.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long PeakRssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
-class QuietUi : public host::UiSink {
-public:
-    void Note(const std::string&, const std::string&) override {}
-    int Confirm(const std::string&) override { return 1; }
-    void ProgressBegin() override {}
-    void ProgressEnd() override {}
-    void ProgressSetDuration(int) override {}
-    void ProgressSetValue(int) override {}
-    void ProgressSetText(const std::string&) override {}
-};
+using bench::Clock;
+using bench::PeakRssKiB;
+using bench::Seconds;
 
 bool Collect(host::PDFont font, host::PDFontFlags*, void* data) {
     static_cast<std::vector<host::PDFont>*>(data)->push_back(font);
     return true;
 }
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 }  // namespace
 
@@ -53,7 +34,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        QuietUi ui;
+        bench::SilentUi ui;
         host::HostConfig config;
         config.ui = &ui;
         host::Host app(config);
