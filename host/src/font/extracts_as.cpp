@@ -24,8 +24,11 @@ namespace font {
 
 namespace {
 
+struct ExtractArea;
+
 struct ExtractFont {
     QPDFObjectHandle dict;
+    ExtractArea* area = nullptr;  // the document's, for its budget; null outside a document
     bool composite = false;
     bool type3 = false;
     // Simple fonts: the glyph name of each code and where it came from.
@@ -101,7 +104,7 @@ void ReadSimpleNames(ExtractFont& f, const ProgramFacts* program, SimpleEncoding
         fill(EncodingTable(base), kExtractGlyphName);
     } else if (!f.type3) {
         const Std14Metrics* std14 = FindStd14(NameOf(dict.getKey("/BaseFont")));
-        if (program && program->hasBuiltIn) {
+        if (program && program->info.loads && program->hasBuiltIn) {
             for (int i = 0; i < 256; ++i) {
                 if (program->builtIn[i].empty()) continue;
                 f.names[i] = program->builtIn[i];
@@ -173,6 +176,7 @@ void SpendBudget(ExtractArea* area, const ProgramFacts& facts) {
 std::unique_ptr<ExtractFont> ReadFont(QPDFObjectHandle dict, ExtractArea* area) {
     auto f = std::make_unique<ExtractFont>();
     f->dict = dict;
+    f->area = area;
     std::string subtype = NameOf(dict.getKey("/Subtype"));
     f->type3 = subtype == "Type3";
     QPDFObjectHandle cid;
@@ -229,7 +233,7 @@ std::unique_ptr<ExtractFont> ReadFont(QPDFObjectHandle dict, ExtractArea* area) 
         }
     }
     // Read again with what the program turned out to be (also when it does not load).
-    ReadSimpleNames(*f, f->program && f->program->info.loads ? f->program.get() : nullptr, nullptr);
+    ReadSimpleNames(*f, f->program.get(), nullptr);
     return f;
 }
 
@@ -263,8 +267,16 @@ const ToUnicodeMap* ToUnicodeOf(ExtractFont& f) {
         f.toUnicodeRead = true;
         QPDFObjectHandle stream = f.dict.getKey("/ToUnicode");
         if (stream.isStream()) {
+            // Maps are kept with the font; a document of many huge ones stops at the budget
+            // its programs share.
+            if (f.area && f.area->glyphEntries >= limits::kMaxProgramGlyphEntriesPerDocument) {
+                f.toUnicodeRead = false;
+                throw Error(errLimitExceeded,
+                            "ToUnicode not read: the document's fonts exceed the host's limit");
+            }
             auto map = ParseToUnicode(ReadStreamBounded(stream, limits::kMaxCMapBytes));
-            if (map && !map->Empty()) f.toUnicode = std::move(map);
+            if (f.area) f.area->glyphEntries += map->SegmentCount();
+            if (!map->Empty()) f.toUnicode = std::move(map);
         }
     }
     return f.toUnicode.get();
