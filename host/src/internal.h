@@ -105,6 +105,7 @@ PagePDEContentTable& PagePDEContentTableImpl();
 PDSysFontTable& PDSysFontTableImpl();
 AcroViewTable& AcroViewTableImpl();
 FormsTable& FormsTableImpl();
+ExtractsAsTable& ExtractsAsTableImpl();
 
 }  // namespace host
 

@@ -613,37 +613,39 @@ enum ExtractSource : ASInt32 {
     kExtractNone = 0,        // nothing gives the code a text
     kExtractToUnicode = 1,   // the font's /ToUnicode CMap
     kExtractGlyphName = 2,   // a glyph name of /Differences or the named base encoding
-    kExtractBuiltIn = 3,     // a glyph name of the embedded program's built-in encoding
+    kExtractBuiltIn = 3,     // a glyph name of the encoding the font has built in, where it
+                             // names no base encoding: its embedded program's, a standard
+                             // font's own, else StandardEncoding (WinAnsiEncoding for TrueType)
     kExtractCollection = 4,  // the CID-to-Unicode table of the font's character collection
     kExtractFontCmap = 5,    // the TrueType program's cmap or 'post' glyph names
 };
 
 struct ExtractedText {
     ExtractSource source = kExtractNone;
-    ASInt32 count = 0;          // code points in text
-    ASUns32 text[8] = {};       // Unicode scalar values (a ligature gives several)
-    char glyphName[64] = {};    // the glyph name the value came from, when one did
+    ASInt32 count = 0;        // code points in text
+    ASUns32 text[8] = {};     // Unicode scalar values (a ligature gives several)
+    char glyphName[64] = {};  // the glyph name the value came from, when one did
 };
 
 // The kind of an embedded font program, from the stream that holds it and what FreeType
 // makes of it.
 enum FontProgramKind : ASInt32 {
-    kProgramNone = 0,        // not embedded
-    kProgramType1 = 1,       // FontFile
-    kProgramTrueType = 2,    // FontFile2
-    kProgramType1C = 3,      // FontFile3 /Type1C
-    kProgramCIDType0C = 4,   // FontFile3 /CIDFontType0C
-    kProgramOpenType = 5,    // FontFile3 /OpenType
-    kProgramUnknown = 6,     // FontFile3 of another subtype
+    kProgramNone = 0,       // not embedded
+    kProgramType1 = 1,      // FontFile
+    kProgramTrueType = 2,   // FontFile2
+    kProgramType1C = 3,     // FontFile3 /Type1C
+    kProgramCIDType0C = 4,  // FontFile3 /CIDFontType0C
+    kProgramOpenType = 5,   // FontFile3 /OpenType
+    kProgramUnknown = 6,    // FontFile3 of another subtype
 };
 
 struct FontProgramInfo {
     FontProgramKind kind = kProgramNone;
-    bool loads = false;           // FreeType opened it
-    bool kindMatches = true;      // false when the program's format disagrees with /Subtype
-    ASInt32 glyphCount = 0;       // glyphs in the program, 0 when it does not load
-    long long decodedBytes = 0;    // decoded length of the program stream
-    char format[32] = {};         // FreeType's format name ("TrueType", "CFF", "Type 1"...)
+    bool loads = false;          // FreeType opened it
+    bool kindMatches = true;     // false when the program's format disagrees with /Subtype
+    ASInt32 glyphCount = 0;      // glyphs in the program, 0 when it does not load
+    long long decodedBytes = 0;  // decoded length of the program stream
+    char format[32] = {};        // FreeType's format name ("TrueType", "CFF", "Type 1"...)
 };
 
 class ExtractsAsTable {
@@ -652,8 +654,8 @@ public:
     // What extracting `code` (codeLen bytes, big-endian; a simple font's codes are one byte)
     // of the font dictionary gives. For a Type0 font the descendant and the CMap are
     // followed. useToUnicode false skips the /ToUnicode step (the caller has its own).
-    virtual void ExtractCode(const CosObj& font, ASUns32 code, ASInt32 codeLen,
-                             bool useToUnicode, ExtractedText* out) = 0;
+    virtual void ExtractCode(const CosObj& font, ASUns32 code, ASInt32 codeLen, bool useToUnicode,
+                             ExtractedText* out) = 0;
     // The embedded program of the font (of its descendant for a Type0 font).
     virtual void GetFontProgramInfo(const CosObj& font, FontProgramInfo* out) = 0;
     // 1 when the embedded program has a glyph for the code, 0 when it has none, -1 when it
