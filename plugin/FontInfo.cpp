@@ -219,8 +219,13 @@ void CFontInfo::AcquireFontProgram() {
         } else if (!info.kindMatches) {
             AddErrorState(errFontProgramKind);
         }
-    } catch (const host::Error&) {
-        Service.ExceptionAlert("AcquireFontProgram");
+    } catch (const host::Error& e) {
+        // A document whose programs exceed the host's budget is no fault of this font: its
+        // program stays unknown, as a cut made by any other safety bound.
+        if (e.Code() == errLimitExceeded)
+            NoteReadLimit();
+        else
+            Service.ExceptionAlert("AcquireFontProgram");
     }
 }
 
