@@ -5,6 +5,7 @@
 
 #include "CurrentPage.h"
 #include "Errors.h"
+#include "Extraction.h"
 #include "FontInfo.h"
 #include "GeneralInfoPage.h"
 #include "PageTitle.h"
@@ -49,16 +50,14 @@ int CCurrentRegularFontPage::DrawFont() {
     if (pGeneralInfo != nullptr) pGeneralInfo->StopTextSegment(&action);
     DrawFontGrid();
     CreateInfoBookmarkPack();
+    DrawFontExtractsAs();
     return result;
 }
 
 int CCurrentRegularFontPage::DrawFontTitle() {
     CCurrentFontPage::DrawFontTitle();
     try {
-        if (m_pFontInfo != nullptr && m_pPageTitle != nullptr && FontFileCorrupt(*m_pFontInfo)) {
-            AddFontFileErrorLine(*m_pPageTitle);
-            InsertTitleText();
-        }
+        DrawFontProgramLine();
     } catch (...) {
         Service.ExceptionAlert("CCurrentFontPage::DrawFontTitle");
     }
@@ -210,6 +209,31 @@ int CCurrentRegularFontPage::DrawFontGlyphNames() {
         return 0;
     } catch (...) {
         Service.ExceptionAlert("CCurrentRegularFontPage::DrawFontGlyphNames");
+        return -1;
+    }
+}
+
+int CCurrentRegularFontPage::DrawFontExtractsAs() {
+    if (!ShowsExtractsAs()) return 0;
+    try {
+        CFontInfo& font = *m_pFontInfo;
+        // A table the report removed from its copy shows none of its values, and no others
+        // in their place: the title says why the page has no Unicode labels.
+        const bool labels = !font.HasErrorState(errToUnicodeRemoved);
+        CIndexToUnicodeMap* map = font.HasToUnicodeSection() ? font.GetBFCharMap() : nullptr;
+        std::vector<ExtractsAsCell> cells;
+        for (int code = 0; code < 256; ++code) {
+            const int uses = UsesOf(code);
+            // The codes that carry labels: present, and not named .notdef.
+            const bool labelled = IsGlyphPresent(code) && !font.IsNotdefEncoding(code);
+            if (!labelled && uses == 0) continue;
+            // Where the table has no value the page says "(missing)"; the fallback goes below.
+            const float below = FallbackLabelBelow(map, code);
+            cells.push_back(ExtractsAsCellFor(code, 1, labelled && labels, below, uses));
+        }
+        return DrawExtractsAsCells(cells, true);
+    } catch (...) {
+        Service.ExceptionAlert("CCurrentRegularFontPage::DrawFontExtractsAs");
         return -1;
     }
 }

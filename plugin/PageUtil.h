@@ -75,11 +75,15 @@ public:
     float Fit(const std::string& label, float size) const {
         constexpr float kRoom = CCurrentFontPage::kColumnPitch - 2.0f;
         constexpr float kSmallest = 1.0f;
-        float width = 0;
-        for (unsigned char byte : label) width += m_widths[byte] > 0 ? m_widths[byte] : 556;
-        width /= 1000.0f;
+        const float width = Width(label);
         if (width * size > kRoom) size = kRoom / width;
         return size < kSmallest ? kSmallest : size;
+    }
+    // The label's width at size 1.
+    float Width(const std::string& label) const {
+        float width = 0;
+        for (unsigned char byte : label) width += m_widths[byte] > 0 ? m_widths[byte] : 556;
+        return width / 1000.0f;
     }
     void Add(const std::string& label, const PDEGraphicState& state, const ASFixedMatrix& m) {
         gPDFEditWriteHFT->PDETextAdd(m_text, kPDETextRun, m_runs++,

@@ -98,6 +98,14 @@ const MessageResource englResources[] = {
     {77, "%i page(s), %i font(s) in document, processing %i fonts from page %i"},
     {78, " (used in form field)"},
     {79, " (used in annotation)"},
+    {80, "font program does not match the font type"},
+    {81, "extracted without ToUnicode, from "},
+    {82, "glyph name"},
+    {83, "built-in encoding"},
+    {84, "character collection"},
+    {85, "font program cmap/post"},
+    {86, "extracts to nothing, U+FFFD, a control or private-use character, or no glyph"},
+    {87, "uses in the document"},
     {0, nullptr},
 };
 
@@ -177,6 +185,14 @@ const MessageResource deuResources[] = {
     {77, "%i Seite(n), %i Font(s) im Dokument, verarbeite %i Fonts von Seite %i"},
     {78, " (In Formularfeld benutzt)"},
     {79, " (In Kommentar benutzt)"},
+    {80, "Fontprogramm passt nicht zum Fonttyp"},
+    {81, "ohne ToUnicode extrahiert, aus "},
+    {82, "Glyphenname"},
+    {83, "interne Kodierung"},
+    {84, "Character Collection"},
+    {85, "cmap/post des Fontprogramms"},
+    {86, "extrahiert zu nichts, U+FFFD, Steuer- oder Private-Use-Zeichen, oder Glyphe fehlt"},
+    {87, "Verwendungen im Dokument"},
     {0, nullptr},
 };
 
