@@ -400,7 +400,8 @@ int CContentEnumerator::EnumeratePageAnnots(PDPage* page, CFontPresentGlyphs* st
             PDEFont font = field.GetAcroFieldPDEFont();
             if (!font) continue;
             // The first remark of a font stays.
-            fontSourceTable.emplace(field.GetAcroFieldPDFont(), Service.GetStringByID(78));
+            fontSourceTable.emplace(field.GetAcroFieldPDFont(),
+                                    Service.GetStringByID(kFormFieldRemark));
 
             ASFixedMatrix matrix;
             field.GetAcroFieldMatrix(matrix);
