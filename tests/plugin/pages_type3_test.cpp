@@ -154,4 +154,49 @@ TEST(Type3FontPage, CodesWithoutGlyphProcedureAreMarkedNotDrawn) {
     EXPECT_EQ(page.TextsAt("Helvetica", CellX(67), CellY(67) - 10)[0].bytes, "C");
 }
 
+TEST(Type3FontPage, UsedCodesOutsideFirstAndLastCharGetTheirCell) {
+    pagestest::ReportRunner runner;
+    auto pdf = fixtures::NewDocument();
+    // Widths for A and B only (FirstChar 65, LastChar 66); C has a glyph procedure.
+    auto font = fixtures::Type3Font(*pdf, "[0.001 0 0 0.001 0 0]", "[500 1500]");
+    font.getKey("/Encoding").replaceKey("/Differences", QPDFObjectHandle::parse("[65 /A /B /C]"));
+    font.getKey("/CharProcs")
+        .replaceKey("/C", QPDFObjectHandle::newStream(pdf.get(), "70 0 d0 0 0 60 60 re f"));
+    auto report = runner.Run(pagestest::WriteDocument(*pdf, font, " ABC", runner.Path("in.pdf")));
+    ASSERT_TRUE(report);
+    const PageDrawing page = pagestest::ReadPage(report->getAllPages().at(1));
+
+    const struct {
+        int code;
+        bool drawn;
+        double box;  // width of the grey box, 0 for none
+        bool marked;
+    } cases[] = {
+        {65, true, 8.0, false},   // a width: the box follows it
+        {32, false, 16.0, true},  // used, no width, no name, no glyph procedure
+        {67, true, 16.0, false},  // used, no width, but a glyph procedure
+        {68, false, 0.0, true},   // not used, no width
+    };
+    for (const auto& c : cases) {
+        int glyphs = 0;
+        for (const auto& text : page.texts)
+            if (text.font == "T3" && std::fabs(text.e - CellX(c.code)) < 0.1 &&
+                std::fabs(text.f - CellY(c.code)) < 20)
+                ++glyphs;
+        EXPECT_EQ(glyphs, c.drawn ? 1 : 0) << "code " << c.code;
+        std::vector<pagestest::Filled> grey;
+        bool marked = false;
+        for (const auto& rect : page.RectsAt(CellX(c.code), CellY(c.code))) {
+            if (rect.r == 0.875) grey.push_back(rect);
+            marked = marked || (rect.w == 0.5 && rect.r == 0);
+        }
+        ASSERT_EQ(grey.size(), c.box > 0 ? 1u : 0u) << "code " << c.code;
+        if (c.box > 0) {
+            EXPECT_NEAR(grey[0].w, c.box, 0.1) << "code " << c.code;
+            EXPECT_EQ(grey[0].h, 16) << "code " << c.code;
+        }
+        EXPECT_EQ(marked, c.marked) << "code " << c.code;
+    }
+}
+
 }  // namespace
