@@ -53,8 +53,16 @@ public:
     void CollectOrientation(ASFixedMatrix* matrix);
     TextOrientation GetTextOrientation() const { return m_nTextOrientation; }
 
+    // The resource dictionaries in force where the font was first used with any known,
+    // innermost first; kept only for a Type3 font without resources of its own, whose glyph
+    // procedures take their resources from there.
+    void NoteUseResources(const std::vector<CosObj>& resources);
+    const std::vector<CosObj>& GetUseResources() const { return m_vecUseResources; }
+
 private:
     CosObj m_cosFont;
+    bool m_bUseResourcesNoted = false;
+    std::vector<CosObj> m_vecUseResources;
     float m_fMaxFontSize = -1.0f;
     float m_fMinFontSize = -1.0f;
     TextOrientation m_nTextOrientation = TextOrientationUndefined;
@@ -73,6 +81,7 @@ public:
     bool FontHasIndex(PDEFont* font, int code);
     void CollectFontSize(PDEFont* font, float size);
     void CollectOrientation(PDEFont* font, ASFixedMatrix* matrix);
+    void NoteUseResources(PDEFont* font, const std::vector<CosObj>& resources);
 
     CPresentGlyphs* FindFontGlyphStorage(PDEFont* font);
     // The first record whose font dictionary equals fontDict, or null.
@@ -135,6 +144,8 @@ public:
     int EnumerateContent(PDEContent* content);
     int EnumeratePageAnnots(PDPage* page, CFontPresentGlyphs* store);
     float GetTextFontSize(ASFixedMatrix* matrix);
+    // The resources of the content that EnumerateContent walks next (an appearance stream's).
+    void SetContentResources(const CosObj& resources);
 
 private:
     int EnumerateContentAt(PDEContent content, int depth);
@@ -142,4 +153,7 @@ private:
 
     CProgressBar* m_pProgressBar = nullptr;
     CFontPresentGlyphs* m_pFontPresentGlyphs = nullptr;
+    // The resource dictionaries in force at the element being walked, innermost first: the
+    // forms' on the way down, the page's or the appearance's last.
+    std::vector<CosObj> m_vecResources;
 };
