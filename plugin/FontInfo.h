@@ -94,6 +94,8 @@ public:
     long GetFontFileLength() const;
     CIndexToUnicodeMap* GetBFCharMap() const;
     long GetToUnicodeLenght() const;
+    // The parsed ToUnicode section; null after ClearToUnicodeSection.
+    const CToUnicodeSection* GetToUnicodeSection() const { return m_pToUnicodeSection.get(); }
     const float* GetFontBox() const { return m_fontBox; }
     const std::vector<::ErrorCode>& GetErrorStates() const { return m_errorStates; }
 
