@@ -106,6 +106,7 @@ PagePDEContentTable& PagePDEContentTableImpl();
 PDSysFontTable& PDSysFontTableImpl();
 AcroViewTable& AcroViewTableImpl();
 FormsTable& FormsTableImpl();
+ExtractsAsTable& ExtractsAsTableImpl();
 
 }  // namespace host
 

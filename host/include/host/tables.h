@@ -622,7 +622,9 @@ enum ExtractSource : ASInt32 {
     kExtractNone = 0,        // nothing gives the code a text
     kExtractToUnicode = 1,   // the font's /ToUnicode CMap
     kExtractGlyphName = 2,   // a glyph name of /Differences or the named base encoding
-    kExtractBuiltIn = 3,     // a glyph name of the embedded program's built-in encoding
+    kExtractBuiltIn = 3,     // a glyph name of the encoding the font has built in, where it
+                             // names no base encoding: its embedded program's, a standard
+                             // font's own, else StandardEncoding (WinAnsiEncoding for TrueType)
     kExtractCollection = 4,  // the CID-to-Unicode table of the font's character collection
     kExtractFontCmap = 5,    // the TrueType program's cmap or 'post' glyph names
 };
