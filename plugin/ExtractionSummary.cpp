@@ -22,7 +22,10 @@ constexpr float kBottom = 40.0f;
 
 constexpr float kHeadingSize = 12.0f;
 constexpr float kHeadingPitch = 16.0f;
-constexpr float kSmallestHeadingSize = 8.0f;
+constexpr int kLinesPerDocumentProblem = 4;
+// The logo of the general-info pages stands at the top right, down to this baseline.
+constexpr float kLogoLeft = 446.0f;
+constexpr float kLogoBottom = 742.0f;
 constexpr float kRowSize = 8.0f;
 constexpr float kHeaderPitch = 10.0f;
 constexpr float kProblemSize = 7.0f;
@@ -191,6 +194,34 @@ std::string CExtractionSummary::FitText(const std::string& utf8, float size, flo
     return CutToWidth(Encode(utf8), size, width);
 }
 
+std::vector<std::string> CExtractionSummary::Wrap(const std::string& utf8, float size,
+                                                  float firstWidth, float width,
+                                                  int maxLines) const {
+    std::vector<std::string> lines;
+    std::string rest = Encode(utf8);
+    while (!rest.empty()) {
+        const float room = lines.empty() ? firstWidth : width;
+        if (TextWidth(rest, size) <= room) {
+            lines.push_back(rest);
+            break;
+        }
+        if (static_cast<int>(lines.size()) + 1 == maxLines) {
+            lines.push_back(CutToWidth(rest, size, room));
+            break;
+        }
+        // At the last space that leaves the line within its room; a word longer than the
+        // line is cut where the room ends.
+        size_t cut = rest.size();
+        while (cut > 1 && TextWidth(rest.substr(0, cut), size) > room) --cut;
+        const size_t space = rest.rfind(' ', cut);
+        if (space != std::string::npos && space > 0) cut = space;
+        lines.push_back(rest.substr(0, cut));
+        rest.erase(0, cut);
+        while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    }
+    return lines;
+}
+
 std::string CExtractionSummary::CutToWidth(std::string encoded, float size, float width) const {
     if (TextWidth(encoded, size) <= width) return encoded;
     const std::string ellipsis(1, static_cast<char>(kEllipsis));
@@ -264,27 +295,9 @@ int CExtractionSummary::BuildPages(const ReportRecord& record,
             font.notExtracted > 0 && font.fallbacksKnown ? Colour{kRed, 0, 0} : kBlack};
 
         for (const FontProblem& problem : font.problems) {
-            // Words onto lines; a sentence gets at most kLinesPerProblem lines, the last one
-            // cut with an ellipsis when the sentence goes on.
-            std::string rest = Encode(problem.sentence);
-            for (int lines = 1; !rest.empty(); ++lines) {
-                if (TextWidth(rest, kProblemSize) <= problemWidth) {
-                    row.problemLines.push_back(rest);
-                    break;
-                }
-                if (lines == kLinesPerProblem) {
-                    row.problemLines.push_back(CutToWidth(rest, kProblemSize, problemWidth));
-                    break;
-                }
-                size_t cut = rest.size();
-                while (cut > 1 && TextWidth(rest.substr(0, cut), kProblemSize) > problemWidth)
-                    --cut;
-                const size_t space = rest.rfind(' ', cut);
-                if (space != std::string::npos && space > 0) cut = space;
-                row.problemLines.push_back(rest.substr(0, cut));
-                rest.erase(0, cut);
-                while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
-            }
+            for (std::string& line :
+                 Wrap(problem.sentence, kProblemSize, problemWidth, problemWidth, kLinesPerProblem))
+                row.problemLines.push_back(std::move(line));
         }
         rows.push_back(std::move(row));
     }
@@ -316,7 +329,6 @@ size_t CExtractionSummary::DrawPage(CExtractionSummaryPage& page, int pageNumber
                                     const DocumentRecord& document,
                                     const std::vector<PDBookmark>& fontBookmarks) {
     PDPage pdPage = page.Page();
-    const bool unused = document.fontsUsed < document.fontsPresent;
     if (pageNumber == 1) {
         PDAction action = Service.CreateViewDestinationAction(m_pdDoc, pdPage);
         if (gPDModelHFT->PDBookmarkIsValid(m_bookmark) && gPDModelHFT->PDActionIsValid(action))
@@ -330,15 +342,19 @@ size_t CExtractionSummary::DrawPage(CExtractionSummaryPage& page, int pageNumber
     y -= kHeadingPitch;
 
     if (pageNumber == 1) {
+        // Lines beside the logo end before it; long sentences go on on further lines.
         auto line = [&](const std::string& text, Colour colour) {
-            float size = kHeadingSize;
-            const std::string encoded = Encode(text);
-            const float width = TextWidth(encoded, kHeadingSize);
-            if (width > kRight - kLeft)
-                size = std::max(kSmallestHeadingSize, kHeadingSize * (kRight - kLeft) / width);
-            drawing.Text(FitText(text, size, kRight - kLeft), kLeft, y, size, colour);
-            y -= kHeadingPitch;
+            auto room = [&](float baseline) {
+                return baseline > kLogoBottom ? kLogoLeft - kLeft : kRight - kLeft;
+            };
+            for (const std::string& piece :
+                 Wrap(text, kHeadingSize, room(y), room(y - kHeadingPitch),
+                      kLinesPerDocumentProblem)) {
+                drawing.Text(piece, kLeft, y, kHeadingSize, colour);
+                y -= kHeadingPitch;
+            }
         };
+        const bool unused = document.fontsUsed < document.fontsPresent;
         line(FormatCount(201, document.fontsPresent, document.fontsUsed),
              unused ? Colour{kRed, 0, 0} : kBlack);
         for (const FontProblem& problem : document.problems) {

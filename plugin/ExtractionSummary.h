@@ -42,6 +42,11 @@ public:
     // ellipsis to fit `width` points at `size`.
     std::string FitText(const std::string& utf8, float size, float width) const;
     float TextWidth(const std::string& encoded, float size) const;
+    // Text in the title font's encoding broken at spaces into lines: the first at most
+    // firstWidth points wide at `size`, the others `width`; the last of maxLines lines is cut
+    // with an ellipsis when the text goes on.
+    std::vector<std::string> Wrap(const std::string& utf8, float size, float firstWidth,
+                                  float width, int maxLines) const;
     // Encoded text cut with an ellipsis to fit `width` points at `size`.
     std::string CutToWidth(std::string encoded, float size, float width) const;
 
