@@ -138,6 +138,7 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
     if (!header) throw Error(errNotPDF, path);
 
     auto qpdf = NewQpdf();
+    bool pageTreeRebuilt = false;
     try {
         qpdf->processFile(path.c_str(), password ? password : "");
         cos::NullOversizedObjects(*qpdf, path);
@@ -149,6 +150,7 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
             qpdf->getAllPages();
         } catch (const std::exception& e) {
             if (!RepairPageTree(*qpdf, e.what())) throw;
+            pageTreeRebuilt = true;
             qpdf->getAllPages();
         }
     } catch (const QPDFExc& e) {
@@ -173,6 +175,7 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
     cos::DrainWarnings(*qpdf);
     auto* doc = NewDocImpl(std::move(qpdf));
     doc->path = path;
+    doc->pageTreeRebuilt = pageTreeRebuilt;
     OpenInput id{};
     if (FileIdentity(path, id)) {
         OpenInputs().insert(id);
