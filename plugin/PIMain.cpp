@@ -17,6 +17,7 @@ PDSysFontTable* gPDSysFontHFT = nullptr;
 PagePDEContentTable* gPagePDEContentHFT = nullptr;
 AcroViewTable* gAcroViewHFT = nullptr;
 FormsTable* gFormsHFT = nullptr;
+RunRequestTable* gRunRequestHFT = nullptr;
 ASUns32 gCoreVersion = 0;
 ASUns32 gAcroSupportVersion = 0;
 const char* gPluginModulePath = nullptr;
@@ -69,6 +70,7 @@ bool ImportHostTables(CoreTable* core) {
     gPagePDEContentHFT = nullptr;
     gAcroViewHFT = nullptr;
     gFormsHFT = nullptr;
+    gRunRequestHFT = nullptr;
     gCoreVersion = 0;
     gAcroSupportVersion = 0;
     if (!core) return false;

@@ -21,6 +21,8 @@ extern PDSysFontTable* gPDSysFontHFT;
 extern PagePDEContentTable* gPagePDEContentHFT;
 extern AcroViewTable* gAcroViewHFT;
 extern FormsTable* gFormsHFT;  // optional: null when the host has no form-field component
+// Optional: what a host without windows asks of the report command; null in a viewer.
+extern RunRequestTable* gRunRequestHFT;
 
 // Versions the host granted (major * 65536 + minor).
 extern ASUns32 gCoreVersion;
