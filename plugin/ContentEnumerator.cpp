@@ -80,6 +80,18 @@ CPresentGlyphs::CPresentGlyphs(const CosObj& fontDict) : m_cosFont(fontDict) {}
 
 void CPresentGlyphs::AddIndex(int code) { ++m_mapIndex[code]; }
 
+void CPresentGlyphs::AddIndex(int code, int page) {
+    ++m_mapIndex[code];
+    if (page < 0) return;
+    std::vector<int>& pages = m_mapPages[code];
+    if (pages.empty() || pages.back() != page) pages.push_back(page);
+}
+
+const std::vector<int>* CPresentGlyphs::GetIndexPages(int code) const {
+    auto it = m_mapPages.find(code);
+    return it == m_mapPages.end() ? nullptr : &it->second;
+}
+
 bool CPresentGlyphs::HasIndex(int code) const { return m_mapIndex.count(code) != 0; }
 
 int CPresentGlyphs::GetIndexCount(int code) const {
@@ -156,7 +168,7 @@ CPresentGlyphs* CFontPresentGlyphs::FindRecord(PDEFont font, bool create) {
 
 void CFontPresentGlyphs::AddIndexToFont(PDEFont* font, int code) {
     CPresentGlyphs* record = FindRecord(font ? *font : nullptr, true);
-    record->AddIndex(code);
+    record->AddIndex(code, m_nCurrentPage);
 }
 
 bool CFontPresentGlyphs::FontHasIndex(PDEFont* font, int code) {
@@ -255,6 +267,7 @@ int CContentEnumerator::EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* stor
 
         for (int i = first; i <= last; ++i) {
             PDPage page = gPDModelHFT->PDDocAcquirePage(*doc, i);
+            store->SetCurrentPage(i);
             bool stop = false;
             try {
                 result = EnumeratePageContent(&page);
@@ -283,6 +296,7 @@ int CContentEnumerator::EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* stor
         result = -1;
         Service.ExceptionAlert("EnumerateDocContent");
     }
+    store->SetCurrentPage(-1);
     if (m_pProgressBar) {
         m_pProgressBar->EndOperation();
         delete m_pProgressBar;

@@ -70,6 +70,10 @@ public:
     bool IsCompact();
     bool IsOpenType();
     bool HasToUnicodeSection();
+    // The font model, once ActivateFont made it; and the font's bookmark, which leads to its
+    // first page.
+    CFontInfo* GetFontInfo() const { return m_pFontInfo; }
+    PDBookmark GetFontBookmark() const { return m_fontBookmark; }
 
     // Page geometry.
     static constexpr float kPageWidth = 595.0f;

@@ -13,20 +13,6 @@
 
 using namespace pageutil;
 
-namespace {
-
-// Type3 fonts: a code can only be drawn when its glyph name has a glyph procedure; viewers
-// complain about the others.
-bool HasGlyphProcedure(CFontInfo& font, int code) {
-    char** names = font.GetEncodingArray();
-    if (names == nullptr || names[code] == nullptr) return false;
-    CosObj charProcs = gCosHFT->CosDictGet(font.GetFontCosObj(), "CharProcs");
-    if (gCosHFT->CosObjGetType(charProcs) != CosDict) return false;
-    return gCosHFT->CosDictKnown(charProcs, names[code]);
-}
-
-}  // namespace
-
 int CCurrentRegularFontPage::DrawFont() {
     m_fontBookmark = CreateFontBookmark(m_parentBookmark, FontBookmarkTitle(GetFontName()));
     PDAction action = gPDModelHFT->PDBookmarkGetAction(m_fontBookmark);

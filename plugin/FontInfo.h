@@ -4,6 +4,7 @@
 
 #include <bitset>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,17 @@ public:
     bool GetCIDSystemInfo(Font_CIDSystemInfo* out) const;
     long GetFontFileLength() const;
     CIndexToUnicodeMap* GetBFCharMap() const;
+    // The ToUnicode map that text extractors read: the font's, also after the report's copy
+    // lost its table (ClearToUnicodeSection); null when there is none.
+    CIndexToUnicodeMap* GetExtractionMap() const;
+    // The embedded font program (a Type0 font's: its descendant's) as the host's extraction
+    // service loaded it; null without that service or for a descendant's own model.
+    const host::FontProgramInfo* GetFontProgramInfo() const {
+        return m_programInfo ? &*m_programInfo : nullptr;
+    }
     long GetToUnicodeLenght() const;
+    // The parsed ToUnicode section; null after ClearToUnicodeSection.
+    const CToUnicodeSection* GetToUnicodeSection() const { return m_pToUnicodeSection.get(); }
     const float* GetFontBox() const { return m_fontBox; }
     const std::vector<::ErrorCode>& GetErrorStates() const { return m_errorStates; }
 
@@ -164,6 +175,7 @@ private:
     void AcquireWinCharSet();
     int AcquireDescendantFont();
     void AcquireCIDSystemInfo();
+    void AcquireFontProgram();
     void CreateCIDTitleFont();
     void StoreWidth(int index, int width);
 
@@ -184,6 +196,9 @@ private:
     Font_CIDSystemInfo m_cidSystemInfo;
     CFontInfo* m_pParentFont;
     std::unique_ptr<CToUnicodeSection> m_pToUnicodeSection;
+    // The table the report's copy lost: still what extractors of the document read.
+    std::unique_ptr<CToUnicodeSection> m_pRemovedToUnicodeSection;
+    std::optional<host::FontProgramInfo> m_programInfo;
     std::unique_ptr<CFontDescriptor> m_pFontDescriptor;
     CFarEastEncoding m_farEastEncoding;
     std::vector<ASInt16> m_glyphWidths;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PageTitle.h"
+#include "PageUtil.h"
 #include "Service.h"
 #include "orvane_logo_digest.h"
 
@@ -188,19 +189,7 @@ int CGeneralInfo::CreateLinkAnnot(PDAction* action) {
     try {
         ASFixedRect area;
         m_pSegment->GetAreaBox(&area);
-        PDAnnot annot =
-            gPDModelHFT->PDPageAddNewAnnot(m_pdPage, -2, gCoreHFT->AtomFromString("Link"), &area);
-        CosObj dict = gPDModelHFT->PDAnnotGetCosObj(annot);
-        if (gCosHFT->CosObjGetType(dict) == CosDict) {
-            gCosHFT->CosDictPut(dict, "A", gPDModelHFT->PDActionGetCosObj(*action));
-            CosDoc cosDoc = gPDModelHFT->PDDocGetCosDoc(m_pdDoc);
-            CosObj border = gCosHFT->CosNewDict(cosDoc, false, 3);
-            gCosHFT->CosDictPut(
-                border, "Type",
-                gCosHFT->CosNewName(cosDoc, false, gCoreHFT->AtomFromString("Border")));
-            gCosHFT->CosDictPut(border, "W", gCosHFT->CosNewInteger(cosDoc, false, 0));
-            gCosHFT->CosDictPut(dict, "BS", border);
-        }
+        pageutil::AddLinkAnnot(m_pdDoc, m_pdPage, area, *action);
     } catch (...) {
         Service.ExceptionAlert("CGeneralInfo::CreateLinkAnnot");
     }

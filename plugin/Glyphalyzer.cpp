@@ -178,6 +178,7 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
             page->ActivateFont(fontCopy, m_bmRoot, usage);
             result = page->DrawFont();
             page->ReleasePage();
+            AddFontRecord(*page, fontDict, usage, remark);
         } catch (...) {
             gPDFEditWriteHFT->PDERelease(pdeFont);
             throw;
@@ -188,6 +189,20 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
         return -1;
     }
     return result;
+}
+
+void CGlyphalyzer::AddFontRecord(const CCurrentFontPage& page, const CosObj& fontDict,
+                                 const CPresentGlyphs* usage, const std::string& remark) {
+    if (page.GetFontInfo() == nullptr) return;
+    try {
+        std::string usedIn;
+        if (remark == Service.GetStringByID(78)) usedIn = "form-field";
+        if (remark == Service.GetStringByID(79)) usedIn = "annotation";
+        m_record.fonts.push_back(BuildFontRecord(*page.GetFontInfo(), usage, fontDict, usedIn));
+        m_fontBookmarks.push_back(page.GetFontBookmark());
+    } catch (...) {
+        Service.ExceptionAlert("AddFontRecord");
+    }
 }
 
 int CGlyphalyzer::OpenGlyphAVDoc() {

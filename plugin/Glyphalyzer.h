@@ -3,10 +3,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "FontRecord.h"
 #include "PIMain.h"
 
+class CCurrentFontPage;
 class CFontPresentGlyphs;
+class CPresentGlyphs;
 
 class CGlyphalyzer {
 public:
@@ -30,7 +34,16 @@ public:
     // The window the report opened in; null until OpenGlyphAVDoc succeeded.
     AVDoc GetGlyphAVDoc() const;
 
+    // What the run found: the document's record (filled by the report command) and one
+    // record per font page made, in page order, with the bookmark of the font's first page.
+    ReportRecord& GetReportRecord() { return m_record; }
+    const std::vector<PDBookmark>& GetFontBookmarks() const { return m_fontBookmarks; }
+
 private:
+    // The record of the font the page shows, once its pages are drawn.
+    void AddFontRecord(const CCurrentFontPage& page, const CosObj& fontDict,
+                       const CPresentGlyphs* usage, const std::string& remark);
+
     AVDoc m_avGlyphDoc = nullptr;
     PDDoc m_pdGlyphDoc = nullptr;
     CosDoc m_cosGlyphDoc = nullptr;
@@ -41,4 +54,6 @@ private:
     std::string m_strDocName;
     std::string m_strTitle;
     CFontPresentGlyphs* m_pGlyphStore = nullptr;
+    ReportRecord m_record;
+    std::vector<PDBookmark> m_fontBookmarks;
 };

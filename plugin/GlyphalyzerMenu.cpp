@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ContentEnumerator.h"
+#include "ExtractionSummary.h"
 #include "GeneralInfoPage.h"
 #include "Glyphalyzer.h"
 #include "GlyphalyzerInit.h"
@@ -80,9 +81,10 @@ std::string UTF8FromPDText(const char* bytes, ASInt32 len) {
     return Service.UTF8FromASText(asText.Get());
 }
 
-// General-info line 4 and its bookmark: the producer of the analysed document.
-void WriteProducerLine(PDDoc doc, const PDBookmark& generalInfo,
-                       std::vector<PDBookmark>& infoBookmarks) {
+// General-info line 4 and its bookmark: the producer of the analysed document. The producer
+// as UTF-8, empty when the document names none.
+std::string WriteProducerLine(PDDoc doc, const PDBookmark& generalInfo,
+                              std::vector<PDBookmark>& infoBookmarks) {
     const std::string label = Service.GetStringByID(32);
     char producer[kProducerBufferSize] = {};
     ASInt32 len = 0;
@@ -106,9 +108,10 @@ void WriteProducerLine(PDDoc doc, const PDBookmark& generalInfo,
         std::string bookmarkText = label + value;
         infoBookmarks.push_back(Service.CreateInfoBookmark(generalInfo, bookmarkText.c_str(),
                                                            static_cast<int>(bookmarkText.size())));
-        std::string lineText = label + (len == 0 ? value : UTF8FromPDText(producer, len));
+        std::string utf8 = len == 0 ? std::string() : UTF8FromPDText(producer, len);
+        std::string lineText = label + (len == 0 ? value : utf8);
         pGeneralInfo->DrawLine(4, lineText.c_str(), -1, 0, 0, 0);
-        return;
+        return utf8;
     }
 
     // UTF-16: the value's code units after the mark, as big-endian whole units.
@@ -121,8 +124,10 @@ void WriteProducerLine(PDDoc doc, const PDBookmark& generalInfo,
         Service.CreateInfoBookmark(generalInfo, title.data(), static_cast<int>(title.size())));
 
     // The page line converts UTF-8 into the host encoding of the title font itself.
-    std::string lineText = label + UTF8FromUTF16BE(units);
+    std::string utf8 = UTF8FromUTF16BE(units);
+    std::string lineText = label + utf8;
     pGeneralInfo->DrawLine(4, lineText.c_str(), -1, 0, 0, 0);
+    return utf8;
 }
 
 std::string FormatMessage(int id, int a, int b, int c = 0, int d = 0) {
@@ -225,7 +230,7 @@ void execAnalyzeFonts(void* clientData) {
             infoBookmarks.push_back(Service.CreateInfoBookmark(generalInfo, text.c_str(), -1));
         }
 
-        WriteProducerLine(doc, generalInfo, infoBookmarks);
+        const std::string producer = WriteProducerLine(doc, generalInfo, infoBookmarks);
 
         // Line 5: warnings.
         if (DocContainsXFAAcroForm(doc)) {
@@ -244,6 +249,30 @@ void execAnalyzeFonts(void* clientData) {
 
         pGeneralInfo->StopTextSegment(nullptr);
 
+        DocumentRecord& document = glyphalyzer.GetReportRecord().document;
+        document.fileName = docName;
+        document.pageCount = pages;
+        document.producer = producer;
+        document.fontsPresent = static_cast<int>(fontArray.size());
+        document.fontsUsed = glyphalyzer.FontsInUse();
+        document.singlePage = bSinglePage;
+        if (bSinglePage)
+            document.scannedPage =
+                gAcroViewHFT->AVPageViewGetPageNum(gAcroViewHFT->AVDocGetPageView(avDoc));
+        document.contentAccessible = fontPresentGlyphs->CanAccessContent() != 0;
+        document.inaccessiblePages = fontPresentGlyphs->GetUnaccessiblePages();
+        document.pageTreeRepaired = gPDModelHFT->PDDocPageTreeRebuilt(doc);
+        document.xfaForm = DocContainsXFAAcroForm(doc);
+        AddDocumentProblems(document);
+
+        // The summary's bookmark stands right after "General Info"; a document without fonts
+        // has nothing to summarise and keeps its report of one page.
+        std::unique_ptr<CExtractionSummary> summary;
+        if (!fontArray.empty()) {
+            summary = std::make_unique<CExtractionSummary>(report, glyphalyzer.GetTitleFont());
+            summary->CreateBookmark(root);
+        }
+
         int fonts = static_cast<int>(fontArray.size());
         pProgressBar = new CProgressBar();
         pProgressBar->BeginOperation(Service.GetStringByID(37), asSessionScript);
@@ -261,7 +290,12 @@ void execAnalyzeFonts(void* clientData) {
 
         glyphalyzer.OpenGlyphAVDoc();
         generalInfoActive = false;
+        const int lastGeneralInfoPage = pGeneralInfo->GetInsertPosition();
         pGeneralInfo->Release();
+
+        if (summary)
+            summary->Build(glyphalyzer.GetReportRecord(), glyphalyzer.GetFontBookmarks(),
+                           lastGeneralInfoPage);
 
         PDPage firstPage = gPDModelHFT->PDDocAcquirePage(report, 0);
         try {

@@ -42,6 +42,7 @@ struct PDDocImpl {
     ASFile file = nullptr;  // the file handle for PDDocGetFile (host/src/pd owns it)
     bool isNew = false;
     bool repaired = false;  // opening rebuilt its cross-reference table or page tree
+    bool pageTreeRebuilt = false;  // the page tree was rebuilt when it was opened
     // Area states: "font" (loaded fonts, PDFont handles), "pde" (page content held by
     // clients, keyed by page object), "pde-outside" (the budget of content read outside page
     // contents), "pd" (bookmarks, view settings).
@@ -107,6 +108,7 @@ PDSysFontTable& PDSysFontTableImpl();
 AcroViewTable& AcroViewTableImpl();
 FormsTable& FormsTableImpl();
 RunRequestTable& RunRequestTableImpl();
+ExtractsAsTable& ExtractsAsTableImpl();
 
 }  // namespace host
 

@@ -152,6 +152,7 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
 
     auto qpdf = NewQpdf();
     bool repaired = false;
+    bool pageTreeRebuilt = false;
     try {
         qpdf->processFile(path.c_str(), password ? password : "");
         repaired = DrainWarningsNotingRebuild(*qpdf);
@@ -165,6 +166,7 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
         } catch (const std::exception& e) {
             if (!RepairPageTree(*qpdf, e.what())) throw;
             repaired = true;
+            pageTreeRebuilt = true;
             qpdf->getAllPages();
         }
         if (DrainWarningsNotingRebuild(*qpdf)) repaired = true;
@@ -191,6 +193,7 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
     auto* doc = NewDocImpl(std::move(qpdf));
     doc->path = path;
     doc->repaired = repaired;
+    doc->pageTreeRebuilt = pageTreeRebuilt;
     OpenInput id{};
     if (FileIdentity(path, id)) {
         OpenInputs().insert(id);

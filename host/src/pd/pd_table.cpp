@@ -172,6 +172,8 @@ public:
 
     CosDoc PDDocGetCosDoc(PDDoc doc) override { return &pd::DocOf(doc).cos; }
 
+    bool PDDocPageTreeRebuilt(PDDoc doc) override { return pd::DocOf(doc).pageTreeRebuilt; }
+
     ASFile PDDocGetFile(PDDoc doc) override {
         auto& d = pd::DocOf(doc);
         if (d.path.empty()) return nullptr;
