@@ -109,6 +109,23 @@ std::string ReadTail(const std::string& path, int* lines) {
     return start == std::string::npos ? text : text.substr(start + 1);
 }
 
+// Removes what a child that was killed or crashed may have left of an output it was writing:
+// the temporary ".NAME.XXXXXX" beside it, which it would have renamed to NAME.
+void RemoveLeftovers(const std::string& output) {
+    if (output.empty()) return;
+    const fs::path out(output);
+    const std::string prefix = "." + out.filename().string() + ".";
+    std::error_code ec;
+    fs::directory_iterator it(out.parent_path().empty() ? fs::path(".") : out.parent_path(), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0) {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
 std::string Plural(size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -257,6 +274,11 @@ void Batch::Finish(const Child& child, int status) {
         if (privateData) ::unlink(child.dataPath.c_str());
     };
 
+    if (child.timedOut || WIFSIGNALED(status)) {
+        RemoveLeftovers(child.dataPath);
+        if (!m_o.noReport)
+            RemoveLeftovers(f.report.empty() ? DefaultOutputPath(f.input) : f.report);
+    }
     if (child.timedOut) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", m_o.timeout);
@@ -434,14 +456,11 @@ int RunBatch(const Options& o) {
                     "--json - writes the data of one PDF file; with several, "
                     "--json names a folder");
     for (const std::string* folder : {&o.output, &o.json}) {
-        if (folder->empty() || (folder == &o.output && o.noReport)) continue;
         std::error_code ec;
-        if (fs::exists(*folder, ec) && !fs::is_directory(*folder, ec))
+        if (!folder->empty() && fs::exists(*folder, ec) && !fs::is_directory(*folder, ec))
             return fail(kExitOutput, *folder + ": is not a folder (with several inputs, " +
                                          (folder == &o.output ? "-o" : "--json") +
                                          " names a folder)");
-        fs::create_directories(*folder, ec);
-        if (ec) return fail(kExitOutput, *folder + ": cannot be made: " + ec.message());
     }
 
     std::vector<std::string> failures;
@@ -469,6 +488,12 @@ int RunBatch(const Options& o) {
     for (const std::string& line : failures)
         std::fprintf(stderr, "glyphalyzer: %s\n", line.c_str());
     if (files.empty()) return kExitInput;
+    for (const std::string* folder : {&o.output, &o.json}) {
+        if (folder->empty() || (folder == &o.output && o.noReport)) continue;
+        std::error_code ec;
+        fs::create_directories(*folder, ec);
+        if (ec) return fail(kExitOutput, *folder + ": cannot be made: " + ec.message());
+    }
 
     const size_t total = files.size() + failures.size();
     Batch batch(o, std::move(files));

@@ -45,6 +45,15 @@ std::string TypeName(const json& font) {
     return subtype.empty() ? "?" : subtype;
 }
 
+// The encoding or CMap name; pdffonts' words for the encodings without one.
+std::string EncodingName(const json& font) {
+    auto e = font.find("encoding");
+    if (e == font.end() || !e->is_object()) return "?";
+    const std::string name = StringOr(*e, "name", "");
+    if (!name.empty()) return name;
+    return StringOr(*e, "kind", "") == "custom" ? "Custom" : "Builtin";
+}
+
 std::string UnicodeState(const json& font) {
     std::string state;
     if (auto t = font.find("to_unicode"); t != font.end() && t->is_object())
@@ -130,7 +139,7 @@ bool ReadResults(const std::string& path, FileResults* out, std::string* why) {
             row.name = StringOr(font, "name", "");
             if (row.name.empty()) row.name = "[none]";
             row.type = TypeName(font);
-            row.encoding = StringOr(font, "encoding", "Custom");
+            row.encoding = EncodingName(font);
             row.embedded = BoolOr(font, "embedded");
             row.subset = BoolOr(font, "subset");
             row.unicode = UnicodeState(font);
