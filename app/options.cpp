@@ -272,7 +272,7 @@ Exit status:
   1  usage error: unknown option, missing file, bad option value, a page the
      document does not have, two inputs that would write the same output
   2  the input cannot be used: missing, not a PDF, needs a (different) password,
-     damaged beyond repair, a folder without PDF files
+     damaged beyond repair, no pages, a folder without PDF files
   3  the report cannot be written: output folder missing or not writable, output
      path is a folder, or the output would overwrite the input
   4  the plug-in could not be loaded, or it did not produce a report (or its
