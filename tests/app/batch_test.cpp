@@ -189,12 +189,14 @@ TEST_F(Batch, GnuParallelSpreadsAFolderOverWorkers) {
     Pdf("archive/2024/c.pdf");
     const std::string damaged = Text("archive/2024/damaged.pdf", "%PDF-1.4\nnothing here\n");
     fs::create_directory(dir + "/data");
-    // As in the README, with the local machine as the one worker ("-S 2/:": two jobs here).
+    // As in the README, with the local machine as the one worker, taking two jobs.
+    std::ofstream(dir + "/workers.txt") << "2/:\n";
     const std::string command =
         "cd " + fixtures::ShellQuote(dir) +
-        " && find archive -name '*.pdf' -print0 | parallel -0 --will-cite -S 2/: "
-        "--joblog jobs.log " +
-        fixtures::ShellQuote(GLYPHALYZER_BIN) + " -q --no-report --json data/{/.}.json {}";
+        " && find archive -name '*.pdf' -print0 | parallel -0 --will-cite --sshloginfile "
+        "workers.txt --joblog jobs.log --resume-failed " +
+        fixtures::ShellQuote(GLYPHALYZER_BIN) +
+        " -q --no-report --timeout 600 --json data/{/.}.json {}";
     ProgramResult r = fixtures::RunShell(command);
     EXPECT_EQ(r.code, 1) << r.out;  // GNU parallel: the number of jobs that failed
     EXPECT_NE(r.out.find(damaged.substr(dir.size() + 1) + ": is damaged"), std::string::npos)
@@ -204,6 +206,11 @@ TEST_F(Batch, GnuParallelSpreadsAFolderOverWorkers) {
         "");
     EXPECT_FALSE(Exists("data/damaged.json"));
     EXPECT_EQ(Lines(fixtures::ReadFile(dir + "/jobs.log")), 5);  // a heading and four jobs
+
+    // Taken up again, only the file that failed runs again.
+    ProgramResult again = fixtures::RunShell(command);
+    EXPECT_EQ(again.code, 1) << again.out;
+    EXPECT_EQ(Lines(fixtures::ReadFile(dir + "/jobs.log")), 6);
 }
 
 }  // namespace
