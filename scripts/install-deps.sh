@@ -22,13 +22,14 @@ fonts-urw-base35 fonts-dejavu-core fontconfig
 # Tests: GoogleTest; poppler's tools and Ghostscript read the reports back; the real dialog
 # runs under Xvfb and is compared with text that ImageMagick draws through Pango (its Pango
 # coder is in the -extra package); groff makes the manuals; clang and its runtime build the
-# fuzz targets; jsonschema and GNU parallel check the JSON output and the spread over workers.
+# fuzz targets; jsonschema and GNU parallel check the JSON output and the spread over workers;
+# dpkg-dev's dpkg-shlibdeps gives the Debian package (cpack -G DEB) its dependencies.
 TEST_PACKAGES="
 googletest libgtest-dev
 poppler-utils ghostscript
 xvfb xauth x11-utils xdotool
 imagemagick libmagickcore-6.q16-6-extra
-groff python3 python3-fonttools python3-jsonschema parallel
+groff python3 python3-fonttools python3-jsonschema parallel dpkg-dev
 clang libclang-rt-14-dev
 "
 
