@@ -215,6 +215,12 @@ struct ProgressMonitorRec {
 };
 using ProgressMonitor = ProgressMonitorRec*;
 
+// Facts about a document that opening it established.
+enum PDDocFlags : ASInt32 {
+    kPDDocWasRepaired = 1,  // its cross-reference table or page tree had to be rebuilt
+    kPDDocIsEncrypted = 2,  // it is encrypted (and was opened with its password)
+};
+
 class PDModelTable {
 public:
     virtual ~PDModelTable() = default;
@@ -242,6 +248,8 @@ public:
                                 void* clientData, ProgressMonitor monitor, void* monitorData) = 0;
     virtual PDBookmark PDDocGetBookmarkRoot(PDDoc doc) = 0;
     virtual PDDoc PDDocOpenFromASFile(ASFile file, const char* password, bool doRepair) = 0;
+    // What opening the document found: PDDocFlags bits.
+    virtual ASInt32 PDDocGetFlags(PDDoc doc) = 0;
     // Whether the page tree could not be walked as the file has it and was rebuilt from the
     // pages reachable from the catalog when the document was opened.
     virtual bool PDDocPageTreeRebuilt(PDDoc doc) {
@@ -672,6 +680,20 @@ public:
     // 1 when the embedded program has a glyph for the code, 0 when it has none, -1 when it
     // cannot tell (no program, or it does not load).
     virtual ASInt32 HasGlyph(const CosObj& font, ASUns32 code, ASInt32 codeLen) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// "RunRequest" (optional): what a host without windows asks of the command it runs. A viewer
+// has no such table, and a plug-in then does what it does in a viewer.
+// ---------------------------------------------------------------------------------------
+class RunRequestTable {
+public:
+    virtual ~RunRequestTable() = default;
+    // The file (UTF-8 path) that the command's results go to as data, or null when no data is
+    // wanted. The host chose the path; the command creates or replaces the file.
+    virtual const char* GetDataPath() = 0;
+    // False when the host wants only the data: the command then makes no new document.
+    virtual bool IsDocumentWanted() = 0;
 };
 
 // Tables the host serves that carry nothing our plug-ins call; kept so that set-up can

@@ -181,6 +181,13 @@ public:
         return d.file;
     }
 
+    ASInt32 PDDocGetFlags(PDDoc doc) override {
+        auto& d = pd::DocOf(doc);
+        ASInt32 flags = d.repaired ? kPDDocWasRepaired : 0;
+        if (d.cos.qpdf && d.cos.qpdf->isEncrypted()) flags |= kPDDocIsEncrypted;
+        return flags;
+    }
+
     ASInt32 PDDocGetInfo(PDDoc doc, const char* key, char* buffer, ASInt32 bufSize) override {
         QPDF& q = pd::QpdfOf(doc);
         const std::string value = Translate(errDamagedPDF, [&] {
