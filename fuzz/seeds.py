@@ -11,9 +11,9 @@ through tools/make_cid_cff.py), each behind the three header bytes fuzz_fontprog
 PDFs (at most 64 KB each) into OUT_DIR/fontprogram.
 
 Writes OUT_DIR/content (page contents and form streams), OUT_DIR/tounicode (ToUnicode CMaps),
-OUT_DIR/cmap (embedded CMaps), OUT_DIR/tokenizer (ToUnicode CMaps and CharSet strings, with
-the two leading bytes the tokenizer target reads as its way of walking). The PDFs are only
-read, through `qpdf --json`; a file qpdf cannot read is skipped.
+OUT_DIR/cmap (embedded CMaps and ToUnicode CMaps), OUT_DIR/tokenizer (ToUnicode CMaps and
+CharSet strings, with the two leading bytes the tokenizer target reads as its way of walking).
+The PDFs are only read, through `qpdf --json`; a file qpdf cannot read is skipped.
 """
 import base64
 import hashlib
@@ -159,6 +159,7 @@ def main():
             data, _ = stream_data(objects, font.get("/ToUnicode"))
             if data is not None:
                 write(out_dir, "tounicode", data)
+                write(out_dir, "cmap", data)  # the host's ToUnicode reader
                 write(out_dir, "tokenizer", b"\x00\x00" + data)
             data, _ = stream_data(objects, font.get("/Encoding"))
             if data is not None:

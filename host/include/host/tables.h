@@ -622,8 +622,9 @@ public:
 
 // ---------------------------------------------------------------------------------------
 // "ExtractsAs" (optional): the text a text extractor gets for a code of a font, and the
-// state of the font's embedded program. Font programs are read with FreeType once per font
-// object and kept for the document's lifetime.
+// state of the font's embedded program. Each font object is read once per document (its
+// program with FreeType); what is needed of it is kept until the document closes. A document
+// whose fonts exceed the host's bounds gets errLimitExceeded for the fonts beyond them.
 // ---------------------------------------------------------------------------------------
 // Where an extracted value comes from, in the order extractors try them.
 enum ExtractSource : ASInt32 {
@@ -634,7 +635,7 @@ enum ExtractSource : ASInt32 {
                              // names no base encoding: its embedded program's, a standard
                              // font's own, else StandardEncoding (WinAnsiEncoding for TrueType)
     kExtractCollection = 4,  // the CID-to-Unicode table of the font's character collection
-    kExtractFontCmap = 5,    // the TrueType program's cmap or 'post' glyph names
+    kExtractFontCmap = 5,    // the TrueType/OpenType program's cmap or 'post' glyph names
     kExtractIdentity = 6,    // the CID itself, as extractors take it for the Adobe-Identity
                              // and Adobe-UCS collections when nothing else maps it
 };
@@ -672,7 +673,12 @@ public:
     virtual ~ExtractsAsTable() = default;
     // What extracting `code` (codeLen bytes, big-endian; a simple font's codes are one byte)
     // of the font dictionary gives. For a Type0 font the descendant and the CMap are
-    // followed. useToUnicode false skips the /ToUnicode step (the caller has its own).
+    // followed (a CIDFont asked directly takes its codes as CIDs). useToUnicode false skips
+    // the /ToUnicode step (the caller has its own). Sources are tried in the order of
+    // ExtractSource: ToUnicode; for simple fonts the glyph name (Adobe Glyph List, uniXXXX,
+    // uXXXXX, ZapfDingbats names for Dingbats fonts), else an sfnt program's cmap or 'post'
+    // name of the code's glyph; for CID fonts the collection's table, the program's cmap or
+    // 'post' name of the CID's glyph, then the CID itself for Adobe-Identity and Adobe-UCS.
     virtual void ExtractCode(const CosObj& font, ASUns32 code, ASInt32 codeLen, bool useToUnicode,
                              ExtractedText* out) = 0;
     // The embedded program of the font (of its descendant for a Type0 font).
