@@ -1,6 +1,8 @@
 // The frame of every report page that shows one font.
 #include "CurrentPage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -18,6 +20,11 @@ constexpr float kTitleLinePitch = 16.0f;
 constexpr float kColumnHeadingY = 672.0f;
 constexpr float kRowHeadingX = 15.0f;
 constexpr ASFixed kDarkBlue = 0x8000;  // 0.5: the font name's blue
+// The logo variant font pages carry.
+constexpr int kFontPageLogo = 1;
+// How far a row's labels (glyph name and Unicode value, with their descenders) reach below
+// the glyph origin.
+constexpr float kLabelDepth = 17.0f;
 // Title line of the notice that the page content was refused.
 constexpr int kInvalidContentLine = 4;
 
@@ -28,6 +35,22 @@ bool IsNullObject(const CosObj& obj, const CosObj& cosNull) {
 }
 
 using pageutil::PDEHolder;
+
+// Keeps a glyph's box in the band of its row, from below the row's labels up to below the
+// labels of the row above: the box of a font whose extent is far taller than its glyphs
+// must not cover the labels of other rows. Ordinary fonts' boxes stay as they are.
+void KeepInRowBand(ASFixedRect& box, ASFixed originY) {
+    const float row = std::ceil((CCurrentFontPage::kGridTop - FixedToFloat(originY)) /
+                                    CCurrentFontPage::kRowPitch -
+                                0.001f);
+    const float baseline = CCurrentFontPage::kGridTop - CCurrentFontPage::kRowPitch * row;
+    const ASFixed low = FloatToFixed(baseline - kLabelDepth);
+    const ASFixed high = FloatToFixed(baseline + CCurrentFontPage::kRowPitch - kLabelDepth);
+    const ASFixed top = std::max(box.top, box.bottom);
+    const ASFixed bottom = std::min(box.top, box.bottom);
+    box.top = std::min(top, high);
+    box.bottom = std::max(bottom, low);
+}
 
 std::string Message(int id) { return Service.GetStringByID(id); }
 
@@ -82,6 +105,7 @@ void CCurrentFontPage::ActivatePage() {
     delete m_pPageTitle;
     m_pPageTitle = nullptr;
     m_pPageTitle = new CPageTitle(m_pTitleFont, kTitleLinePitch, kTitleLines);
+    FitTitleBesideLogo(m_pPageTitle, kFontPageLogo);
 }
 
 int CCurrentFontPage::ActivateFont(CosObj font, PDBookmark parent, CPresentGlyphs* usage) {
@@ -140,7 +164,7 @@ int CCurrentFontPage::CreateGlyphPage() {
         const ASInt32 pageCount = gPDModelHFT->PDDocGetNumPages(m_pdDoc);
         const ASFixedRect mediaBox{0, FloatToFixed(kPageHeight), FloatToFixed(kPageWidth), 0};
         m_pdPage = gPDModelHFT->PDDocCreatePage(m_pdDoc, pageCount - 1, mediaBox);
-        if (pOrvaneLogo != nullptr) pOrvaneLogo->InsertLogo(m_pdDoc, m_pdPage, 1);
+        if (pOrvaneLogo != nullptr) pOrvaneLogo->InsertLogo(m_pdDoc, m_pdPage, kFontPageLogo);
         const int index = gPDModelHFT->PDDocGetNumPages(m_pdDoc) - 1;
         ActivatePage();
         return index;
@@ -301,7 +325,11 @@ int CCurrentFontPage::DrawBoxForDrawnGlyphs() {
                 ASFixedQuad quad;
                 gPDFEditReadHFT->PDETextGetQuad(elem, kPDETextChar, j, &quad);
                 ASFixedRect box{quad.tl.h, quad.tl.v, quad.br.h, quad.br.v};
-                if (box.left != box.right && box.top != box.bottom) {
+                if (box.left == box.right || box.top == box.bottom) continue;
+                ASFixedMatrix origin;
+                gPDFEditReadHFT->PDETextGetTextMatrix(elem, kPDETextChar, j, &origin);
+                KeepInRowBand(box, origin.v);
+                if (box.top > box.bottom) {
                     DrawFontGlyphBox(&box, kDrawnGlyphGrey, kDrawnGlyphGrey, kDrawnGlyphGrey);
                 }
             }

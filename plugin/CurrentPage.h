@@ -72,6 +72,10 @@ public:
     bool IsCompact();
     bool IsOpenType();
     bool HasToUnicodeSection();
+    // The font model, once ActivateFont made it; and the font's bookmark, which leads to its
+    // first page.
+    CFontInfo* GetFontInfo() const { return m_pFontInfo; }
+    PDBookmark GetFontBookmark() const { return m_fontBookmark; }
 
     // Page geometry.
     static constexpr float kPageWidth = 595.0f;
@@ -161,6 +165,10 @@ private:
 class CCurrentRegularFontPage : public CCurrentFontPage {
 public:
     using CCurrentFontPage::CCurrentFontPage;
+    // What drawing the glyphs does to a simple font's model before anything is drawn: the
+    // standard glyph names for codes without one, and for a TrueType font a ToUnicode table
+    // dropped when it maps codes the font has no glyph for. Also for a font only recorded.
+    static void PrepareFontModel(CFontInfo& font);
     int DrawFont() override;
     int DrawFontTitle() override;
     int DrawFontGlyphs(float size) override;

@@ -14,20 +14,6 @@
 
 using namespace pageutil;
 
-namespace {
-
-// Type3 fonts: a code can only be drawn when its glyph name has a glyph procedure; viewers
-// complain about the others.
-bool HasGlyphProcedure(CFontInfo& font, int code) {
-    char** names = font.GetEncodingArray();
-    if (names == nullptr || names[code] == nullptr) return false;
-    CosObj charProcs = gCosHFT->CosDictGet(font.GetFontCosObj(), "CharProcs");
-    if (gCosHFT->CosObjGetType(charProcs) != CosDict) return false;
-    return gCosHFT->CosDictKnown(charProcs, names[code]);
-}
-
-}  // namespace
-
 int CCurrentRegularFontPage::DrawFont() {
     m_fontBookmark = CreateFontBookmark(m_parentBookmark, FontBookmarkTitle(GetFontName()));
     PDAction action = gPDModelHFT->PDBookmarkGetAction(m_fontBookmark);
@@ -82,31 +68,33 @@ bool CCurrentRegularFontPage::IsGlyphPresent(int code) {
     return m_pPresentGlyphs != nullptr && m_pPresentGlyphs->HasIndex(code);
 }
 
+void CCurrentRegularFontPage::PrepareFontModel(CFontInfo& font) {
+    font.AssignStandardEncodingNames();
+    CIndexToUnicodeMap* map = font.HasToUnicodeSection() ? font.GetBFCharMap() : nullptr;
+
+    // A TrueType font whose ToUnicode table maps a code the font has no glyph for makes
+    // viewers extract text that is not on the page: the report's copy loses the table.
+    if (font.GetFontType() == Message(25) && map != nullptr && map->GetSize() > 0) {
+        const int first = std::max(font.FirstChar(), 0);
+        const int last = std::min(font.LastChar(), 255);
+        for (int code = first; code <= last; ++code) {
+            if (font.HasGlyphWidth(code) || !map->HasUnicodeValue(code)) continue;
+            CosObj fontDict = font.GetFontCosObj();
+            if (gCosHFT->CosDictKnown(fontDict, "ToUnicode")) {
+                gCosHFT->CosDictRemove(fontDict, "ToUnicode");
+            }
+            font.ClearToUnicodeSection();
+            font.AddErrorState(errToUnicodeRemoved);
+            break;
+        }
+    }
+}
+
 int CCurrentRegularFontPage::DrawFontGlyphs(float size) {
     try {
         CFontInfo& font = *m_pFontInfo;
-        const std::string type = font.GetFontType();
-        const bool trueType = type == Message(25);
-        const bool type3 = type == Message(26);
-        font.AssignStandardEncodingNames();
-        CIndexToUnicodeMap* map = font.HasToUnicodeSection() ? font.GetBFCharMap() : nullptr;
-
-        // A TrueType font whose ToUnicode table maps a code the font has no glyph for makes
-        // viewers extract text that is not on the page: the report's copy loses the table.
-        if (trueType && map != nullptr && map->GetSize() > 0) {
-            const int first = std::max(font.FirstChar(), 0);
-            const int last = std::min(font.LastChar(), 255);
-            for (int code = first; code <= last; ++code) {
-                if (HasGlypsWidth(code) || !map->HasUnicodeValue(code)) continue;
-                CosObj fontDict = font.GetFontCosObj();
-                if (gCosHFT->CosDictKnown(fontDict, "ToUnicode")) {
-                    gCosHFT->CosDictRemove(fontDict, "ToUnicode");
-                }
-                font.ClearToUnicodeSection();
-                font.AddErrorState(errToUnicodeRemoved);
-                break;
-            }
-        }
+        const bool type3 = font.GetFontType() == Message(26);
+        PrepareFontModel(font);
 
         // Labels, marks and the title still show what the font holds.
         if (FontFileCorrupt(font)) return 0;

@@ -103,6 +103,8 @@ public:
         return m_programInfo ? &*m_programInfo : nullptr;
     }
     long GetToUnicodeLenght() const;
+    // The parsed ToUnicode section; null after ClearToUnicodeSection.
+    const CToUnicodeSection* GetToUnicodeSection() const { return m_pToUnicodeSection.get(); }
     const float* GetFontBox() const { return m_fontBox; }
     const std::vector<::ErrorCode>& GetErrorStates() const { return m_errorStates; }
 

@@ -17,6 +17,7 @@ PDSysFontTable* gPDSysFontHFT = nullptr;
 PagePDEContentTable* gPagePDEContentHFT = nullptr;
 AcroViewTable* gAcroViewHFT = nullptr;
 FormsTable* gFormsHFT = nullptr;
+RunRequestTable* gRunRequestHFT = nullptr;
 ExtractsAsTable* gExtractsAsHFT = nullptr;
 ASUns32 gCoreVersion = 0;
 ASUns32 gAcroSupportVersion = 0;
@@ -70,6 +71,7 @@ bool ImportHostTables(CoreTable* core) {
     gPagePDEContentHFT = nullptr;
     gAcroViewHFT = nullptr;
     gFormsHFT = nullptr;
+    gRunRequestHFT = nullptr;
     gExtractsAsHFT = nullptr;
     gCoreVersion = 0;
     gAcroSupportVersion = 0;

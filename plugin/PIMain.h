@@ -21,6 +21,8 @@ extern PDSysFontTable* gPDSysFontHFT;
 extern PagePDEContentTable* gPagePDEContentHFT;
 extern AcroViewTable* gAcroViewHFT;
 extern FormsTable* gFormsHFT;  // optional: null when the host has no form-field component
+// Optional: what a host without windows asks of the report command; null in a viewer.
+extern RunRequestTable* gRunRequestHFT;
 // Optional: null when the host cannot tell what text extractors get for a code.
 extern ExtractsAsTable* gExtractsAsHFT;
 

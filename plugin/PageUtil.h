@@ -113,6 +113,14 @@ std::string RangeText(int rangeStart, int drawn);
 // show a substitute font's glyphs in their place.
 bool FontFileCorrupt(const CFontInfo& font);
 
+// Type3 fonts: a code can only be drawn when its glyph name has a glyph procedure; viewers
+// complain about the others. code is 0 to 255.
+bool HasGlyphProcedure(const CFontInfo& font, int code);
+
+// Makes the rectangle of the page a link that carries the action directly, with an invisible
+// border. Host failures reach the caller.
+void AddLinkAnnot(PDDoc doc, PDPage page, const ASFixedRect& area, const PDAction& action);
+
 // Puts "embedded font file corrupt" on title line 6 and the general-info entry, in red; the
 // caller inserts the title's text.
 void AddFontFileErrorLine(CPageTitle& title);

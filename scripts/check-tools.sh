@@ -15,7 +15,7 @@ need() {  # need WHAT PACKAGE CHECK...
 for tool in cmake:cmake c++:build-essential pkg-config:pkg-config qpdf:qpdf \
     pdftotext:poppler-utils pdftoppm:poppler-utils pdffonts:poppler-utils gs:ghostscript \
     Xvfb:xvfb xauth:xauth xwininfo:x11-utils xdotool:xdotool convert:imagemagick \
-    groff:groff parallel:parallel clang++:clang; do
+    groff:groff parallel:parallel clang++:clang dpkg-shlibdeps:dpkg-dev; do
     need "the program ${tool%%:*}" "${tool#*:}" command -v "${tool%%:*}"
 done
 # The About dialog's test compares the dialog with text that ImageMagick draws through Pango.
@@ -34,6 +34,10 @@ need "python3's jsonschema" python3-jsonschema /usr/bin/python3 -c "import jsons
 need "python3's fontTools" python3-fonttools /usr/bin/python3 -c "import fontTools.agl"
 need "clang's sanitizer and fuzzer runtime" libclang-rt-14-dev \
     sh -c 'ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
+# Without them the sweep's leak reports cannot be matched against tools/lsan.supp.
+need "llvm's symbolizer" llvm command -v llvm-symbolizer
+need "the C library's debugging symbols" libc6-dbg \
+    sh -c 'dpkg-query -W -f="\${Status}" libc6-dbg | grep -q "ok installed"'
 if [ "$missing" -ne 0 ]; then
     echo "check-tools: install the packages above (scripts/install-deps.sh test does)" >&2
     exit 1

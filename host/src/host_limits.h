@@ -136,8 +136,9 @@ constexpr size_t kMaxProgramCmapEntries = 262'144;
 constexpr size_t kMaxProgramBytesPerDocument = size_t{1} << 30;
 
 // Glyph facts kept per document of all its programs (glyph -> Unicode, CID -> glyph, 'post'
-// names), some 10 to 40 bytes each: 4 million entries are a few dozen megabytes, more than
-// a hundred fully embedded CJK fonts. Beyond it further programs are not read.
+// names) and ToUnicode ranges kept for extraction, some 10 to 40 bytes each: 4 million entries
+// are a few dozen megabytes, more than a hundred fully embedded CJK fonts. Beyond it further
+// programs and ToUnicode maps are not read (a limit error).
 constexpr size_t kMaxProgramGlyphEntriesPerDocument = 4'000'000;
 
 // ---------------------------------------------------------------------------------------

@@ -93,15 +93,14 @@ public:
     // Host-allocated display text of a path (UTF-8).
     virtual char* ASFileSysDisplayStringFromPath(ASFileSys fs, ASPathName path) = 0;
     virtual ASInt32 ASFileSysOpenFile(ASFileSys fs, ASPathName path, ASInt32 mode,
-                                                ASFile* outFile) = 0;
+                                      ASFile* outFile) = 0;
     virtual void ASFileClose(ASFile file) = 0;
     virtual int64_t ASFileGetEOF(ASFile file) = 0;
     virtual ASInt32 ASFileRead(ASFile file, char* buf, ASInt32 count) = 0;
     virtual ASPathName ASFileAcquirePathName(ASFile file) = 0;
     virtual ASFileSys ASFileGetFileSys(ASFile file) = 0;
     // The file name (last component) of a path as text.
-    virtual void ASFileSysGetNameFromPathAsASText(ASFileSys fs, ASPathName path,
-                                                  ASText out) = 0;
+    virtual void ASFileSysGetNameFromPathAsASText(ASFileSys fs, ASPathName path, ASText out) = 0;
     // A special folder of the host (category, kind). 0 and *outPath set on success.
     virtual ASInt32 ASFileSysGetSpecialFolder(ASInt32 category, ASInt32 kind, bool create,
                                               ASPathName* outPath) = 0;
@@ -177,6 +176,16 @@ public:
         (void)obj;
         return 0;
     }
+    // The object number and generation of an indirect object, as the file gives them; 0 for
+    // a direct object and the null object.
+    virtual ASInt32 CosObjGetID(const CosObj& obj) {
+        (void)obj;
+        return 0;
+    }
+    virtual ASInt32 CosObjGetGeneration(const CosObj& obj) {
+        (void)obj;
+        return 0;
+    }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -206,14 +215,19 @@ struct ProgressMonitorRec {
 };
 using ProgressMonitor = ProgressMonitorRec*;
 
+// Facts about a document that opening it established.
+enum PDDocFlags : ASInt32 {
+    kPDDocWasRepaired = 1,  // its cross-reference table or page tree had to be rebuilt
+    kPDDocIsEncrypted = 2,  // it is encrypted (and was opened with its password)
+};
+
 class PDModelTable {
 public:
     virtual ~PDModelTable() = default;
 
     // Documents. PDDocOpen opens read-only; a wrong or missing password throws
     // errNeedPassword. Closing releases the document's pages, fonts and content.
-    virtual PDDoc PDDocOpen(ASPathName path, ASFileSys fs, const char* password,
-                            bool doRepair) = 0;
+    virtual PDDoc PDDocOpen(ASPathName path, ASFileSys fs, const char* password, bool doRepair) = 0;
     virtual PDDoc PDDocCreate() = 0;
     virtual void PDDocClose(PDDoc doc) = 0;
     virtual ASInt32 PDDocGetNumPages(PDDoc doc) = 0;
@@ -230,11 +244,18 @@ public:
     virtual void PDDocSetInfo(PDDoc doc, const char* key, const char* bytes, ASInt32 len) = 0;
     // Fonts of pages first..last (page resources, nested forms, Type3 resources, annotation
     // appearances), each font once, in first-seen order.
-    virtual void PDDocEnumFonts(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage,
-                                PDFontEnumProc proc, void* clientData, ProgressMonitor monitor,
-                                void* monitorData) = 0;
+    virtual void PDDocEnumFonts(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, PDFontEnumProc proc,
+                                void* clientData, ProgressMonitor monitor, void* monitorData) = 0;
     virtual PDBookmark PDDocGetBookmarkRoot(PDDoc doc) = 0;
     virtual PDDoc PDDocOpenFromASFile(ASFile file, const char* password, bool doRepair) = 0;
+    // What opening the document found: PDDocFlags bits.
+    virtual ASInt32 PDDocGetFlags(PDDoc doc) = 0;
+    // Whether the page tree could not be walked as the file has it and was rebuilt from the
+    // pages reachable from the catalog when the document was opened.
+    virtual bool PDDocPageTreeRebuilt(PDDoc doc) {
+        (void)doc;
+        return false;
+    }
 
     // Pages.
     virtual void PDPageAcquire(PDPage page) = 0;
@@ -375,15 +396,13 @@ public:
     virtual ASInt32 PDETextGetNumItems(PDEText text, ASInt32 flags) = 0;
     virtual PDEFont PDETextGetFont(PDEText text, ASInt32 flags, ASInt32 index) = 0;  // borrowed
     // The item's bytes, at most bufSize copied; returns the item's full byte count.
-    virtual ASInt32 PDETextGetText(PDEText text, ASInt32 flags, ASInt32 index,
-                                   unsigned char* buf, ASInt32 bufSize) = 0;
+    virtual ASInt32 PDETextGetText(PDEText text, ASInt32 flags, ASInt32 index, unsigned char* buf,
+                                   ASInt32 bufSize) = 0;
     // Text-rendering matrix: [Tfs*Th 0 0 Tfs 0 Ts] x Tm x CTM.
     virtual void PDETextGetTextMatrix(PDEText text, ASInt32 flags, ASInt32 index,
                                       ASFixedMatrix* matrix) = 0;
-    virtual void PDETextGetQuad(PDEText text, ASInt32 flags, ASInt32 index,
-                                ASFixedQuad* quad) = 0;
-    virtual void PDETextGetBBox(PDEText text, ASInt32 flags, ASInt32 index,
-                                ASFixedRect* bbox) = 0;
+    virtual void PDETextGetQuad(PDEText text, ASInt32 flags, ASInt32 index, ASFixedQuad* quad) = 0;
+    virtual void PDETextGetBBox(PDEText text, ASInt32 flags, ASInt32 index, ASFixedRect* bbox) = 0;
 
     // Containers, forms and images.
     virtual PDEContent PDEContainerGetContent(PDEContainer container) = 0;  // borrowed
@@ -416,8 +435,7 @@ public:
     virtual PDEContent PDEContentCreate() = 0;
     // Inserts after index (kPDEBeforeFirst: at the front; an index at or past the end
     // appends). The content takes its own reference.
-    virtual void PDEContentAddElem(PDEContent content, ASInt32 addAfterIndex,
-                                   PDEElement elem) = 0;
+    virtual void PDEContentAddElem(PDEContent content, ASInt32 addAfterIndex, PDEElement elem) = 0;
 
     virtual void PDEDefaultGState(PDEGraphicState* state) = 0;
     virtual PDEColorSpace PDEColorSpaceCreateFromName(ASAtom family) = 0;  // "DeviceRGB"
@@ -549,12 +567,11 @@ public:
     virtual void AVMenuRelease(AVMenu menu) = 0;
     virtual void AVMenuAddMenuItem(AVMenu menu, AVMenuItem item, ASInt32 pos) = 0;
     virtual AVMenuItem AVMenuItemNew(const char* title, const char* name, AVMenu submenu,
-                                     bool longMenusOnly, char shortcut, ASInt32 flags,
-                                     AVIcon icon, ExtensionID owner) = 0;
+                                     bool longMenusOnly, char shortcut, ASInt32 flags, AVIcon icon,
+                                     ExtensionID owner) = 0;
     virtual AVMenuItem AVMenuItemNewWithASText(ASText title, const char* name, AVMenu submenu,
-                                               bool longMenusOnly, char shortcut,
-                                               ASInt32 flags, AVIcon icon,
-                                               ExtensionID owner) = 0;
+                                               bool longMenusOnly, char shortcut, ASInt32 flags,
+                                               AVIcon icon, ExtensionID owner) = 0;
     virtual void AVMenuItemRelease(AVMenuItem item) = 0;
     virtual void AVMenuItemSetExecuteProc(AVMenuItem item, AVExecuteProc proc, void* data) = 0;
     virtual void AVMenuItemSetComputeEnabledProc(AVMenuItem item, AVComputeEnabledProc proc,
@@ -618,6 +635,8 @@ enum ExtractSource : ASInt32 {
                              // font's own, else StandardEncoding (WinAnsiEncoding for TrueType)
     kExtractCollection = 4,  // the CID-to-Unicode table of the font's character collection
     kExtractFontCmap = 5,    // the TrueType program's cmap or 'post' glyph names
+    kExtractIdentity = 6,    // the CID itself, as extractors take it for the Adobe-Identity
+                             // and Adobe-UCS collections when nothing else maps it
 };
 
 struct ExtractedText {
@@ -661,6 +680,20 @@ public:
     // 1 when the embedded program has a glyph for the code, 0 when it has none, -1 when it
     // cannot tell (no program, or it does not load).
     virtual ASInt32 HasGlyph(const CosObj& font, ASUns32 code, ASInt32 codeLen) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// "RunRequest" (optional): what a host without windows asks of the command it runs. A viewer
+// has no such table, and a plug-in then does what it does in a viewer.
+// ---------------------------------------------------------------------------------------
+class RunRequestTable {
+public:
+    virtual ~RunRequestTable() = default;
+    // The file (UTF-8 path) that the command's results go to as data, or null when no data is
+    // wanted. The host chose the path; the command creates or replaces the file.
+    virtual const char* GetDataPath() = 0;
+    // False when the host wants only the data: the command then makes no new document.
+    virtual bool IsDocumentWanted() = 0;
 };
 
 // Tables the host serves that carry nothing our plug-ins call; kept so that set-up can

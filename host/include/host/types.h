@@ -69,7 +69,7 @@ enum HostErrorCode : ASInt32 {
     errGeneral = 1,
     errBadParameter = 2,
     errOutOfMemory = 3,
-    errFileOpen = 4,        // file missing or not readable
+    errFileOpen = 4,  // file missing or not readable
     errFileRead = 5,
     errFileWrite = 6,
     errNotPDF = 7,          // not a PDF at all
@@ -82,8 +82,8 @@ enum HostErrorCode : ASInt32 {
     errNoSuchFont = 14,
     errLimitExceeded = 15,  // a safety bound was reached
     errNotSupported = 16,
-    errWriteRefused = 17,   // the host refused edited page content
-    errNoPages = 18,        // the page tree holds no page
+    errWriteRefused = 17,  // the host refused edited page content
+    errNoPages = 18,       // the page tree holds no page
     errLastErrorCode
 };
 

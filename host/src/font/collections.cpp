@@ -62,11 +62,12 @@ Collection CollectionOf(std::string_view registry, std::string_view ordering) {
     if (ordering == "GB1") return Collection::GB1;
     if (ordering == "CNS1") return Collection::CNS1;
     if (ordering == "Korea1") return Collection::Korea1;
+    if (ordering == "Identity" || ordering == "UCS") return Collection::Identity;
     return Collection::None;
 }
 
 uint32_t CollectionUnicode(Collection collection, uint32_t cid) {
-    if (collection == Collection::None) return 0;
+    if (collection == Collection::None || collection == Collection::Identity) return 0;
     const std::vector<uint32_t>& table = Table(collection);
     return cid < table.size() ? table[cid] : 0;
 }

@@ -24,8 +24,11 @@ namespace font {
 
 namespace {
 
+struct ExtractArea;
+
 struct ExtractFont {
     QPDFObjectHandle dict;
+    ExtractArea* area = nullptr;  // the document's, for its budget; null outside a document
     bool composite = false;
     bool type3 = false;
     // Simple fonts: the glyph name of each code and where it came from.
@@ -101,7 +104,7 @@ void ReadSimpleNames(ExtractFont& f, const ProgramFacts* program, SimpleEncoding
         fill(EncodingTable(base), kExtractGlyphName);
     } else if (!f.type3) {
         const Std14Metrics* std14 = FindStd14(NameOf(dict.getKey("/BaseFont")));
-        if (program && program->hasBuiltIn) {
+        if (program && program->info.loads && program->hasBuiltIn) {
             for (int i = 0; i < 256; ++i) {
                 if (program->builtIn[i].empty()) continue;
                 f.names[i] = program->builtIn[i];
@@ -111,7 +114,16 @@ void ReadSimpleNames(ExtractFont& f, const ProgramFacts* program, SimpleEncoding
             // StandardEncoding.
             if (program->cff) fill(EncodingTable(BaseEncoding::Standard), kExtractBuiltIn);
         } else if (std14 && !program) {
-            fill(EncodingTable(BuiltInEncoding(*std14)), kExtractBuiltIn);
+            BaseEncoding builtIn = BuiltInEncoding(*std14);
+            fill(EncodingTable(builtIn), kExtractBuiltIn);
+            // The ornaments a85..a96 that the Dingbats font program puts at 0x80..0x8D are no
+            // part of the ZapfDingbats encoding extractors apply to the standard font.
+            if (builtIn == BaseEncoding::ZapfDingbats) {
+                for (int i = 0x7F; i <= 0xA0; ++i) {
+                    f.names[i].clear();
+                    f.nameSource[i] = kExtractNone;
+                }
+            }
         } else {
             fill(EncodingTable(subtype == "TrueType" ? BaseEncoding::WinAnsi
                                                      : BaseEncoding::Standard),
@@ -164,6 +176,7 @@ void SpendBudget(ExtractArea* area, const ProgramFacts& facts) {
 std::unique_ptr<ExtractFont> ReadFont(QPDFObjectHandle dict, ExtractArea* area) {
     auto f = std::make_unique<ExtractFont>();
     f->dict = dict;
+    f->area = area;
     std::string subtype = NameOf(dict.getKey("/Subtype"));
     f->type3 = subtype == "Type3";
     QPDFObjectHandle cid;
@@ -220,7 +233,7 @@ std::unique_ptr<ExtractFont> ReadFont(QPDFObjectHandle dict, ExtractArea* area) 
         }
     }
     // Read again with what the program turned out to be (also when it does not load).
-    ReadSimpleNames(*f, f->program && f->program->info.loads ? f->program.get() : nullptr, nullptr);
+    ReadSimpleNames(*f, f->program.get(), nullptr);
     return f;
 }
 
@@ -254,8 +267,16 @@ const ToUnicodeMap* ToUnicodeOf(ExtractFont& f) {
         f.toUnicodeRead = true;
         QPDFObjectHandle stream = f.dict.getKey("/ToUnicode");
         if (stream.isStream()) {
+            // Maps are kept with the font; a document of many huge ones stops at the budget
+            // its programs share.
+            if (f.area && f.area->glyphEntries >= limits::kMaxProgramGlyphEntriesPerDocument) {
+                f.toUnicodeRead = false;
+                throw Error(errLimitExceeded,
+                            "ToUnicode not read: the document's fonts exceed the host's limit");
+            }
             auto map = ParseToUnicode(ReadStreamBounded(stream, limits::kMaxCMapBytes));
-            if (map && !map->Empty()) f.toUnicode = std::move(map);
+            if (f.area) f.area->glyphEntries += map->SegmentCount();
+            if (!map->Empty()) f.toUnicode = std::move(map);
         }
     }
     return f.toUnicode.get();
@@ -335,7 +356,13 @@ void Extract(ExtractFont& f, ASUns32 code, ASInt32 codeLen, bool useToUnicode, E
             Set(out, kExtractCollection, &u, 1, nullptr);
             return;
         }
-        FromProgram(f, GlyphOfCid(f, cid), out);
+        if (FromProgram(f, GlyphOfCid(f, cid), out)) return;
+        // What extractors fall back on for these collections; a CID that is no character
+        // (a control, a surrogate) gives nothing.
+        if (f.collection == Collection::Identity && cid >= 0x20 && (cid < 0xD800 || cid > 0xDFFF) &&
+            cid != 0xFFFE && cid != 0xFFFF) {
+            Set(out, kExtractIdentity, &cid, 1, nullptr);
+        }
         return;
     }
     if (code > 255) return;

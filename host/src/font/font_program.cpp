@@ -249,14 +249,20 @@ void ReadCidGlyphs(FT_Face face, ProgramFacts& facts) {
     FT_Bool cidKeyed = 0;
     if (FT_Get_CID_Is_Internally_CID_Keyed(face, &cidKeyed) != 0 || !cidKeyed) return;
     facts.cidKeyed = true;
+    // FreeType counts a CID-keyed font's glyphs up to its highest CID (it loads glyphs by CID);
+    // the glyphs it really has are those its charset gives a CID.
     FT_Long n = std::min<FT_Long>(face->num_glyphs, limits::kMaxProgramGlyphsRead);
     facts.cidGlyph.reserve(static_cast<size_t>(std::max<FT_Long>(n, 0)));
+    ASInt32 count = 0;
     for (FT_Long gid = 0; gid < n; ++gid) {
         FT_UInt cid = 0;
         if (FT_Get_CID_From_Glyph_Index(face, static_cast<FT_UInt>(gid), &cid) != 0) continue;
+        count = static_cast<ASInt32>(gid + 1);
         if (cid > limits::kMaxCid) continue;
         facts.cidGlyph.emplace_back(static_cast<uint16_t>(cid), static_cast<uint16_t>(gid));
     }
+    facts.info.glyphCount = count;
+    facts.cidGlyph.shrink_to_fit();
     // Stable: where a broken charset names a CID twice, its first glyph serves it.
     std::stable_sort(facts.cidGlyph.begin(), facts.cidGlyph.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
