@@ -117,6 +117,7 @@ int CCurrentFontPage::ActivateFont(CosObj font, PDBookmark parent, CPresentGlyph
     m_pFontInfo = nullptr;
     m_pFontInfo = new CFontInfo(font, nullptr);
     m_pFontInfo->Activate();
+    m_pFontInfo->AcquireFontProgram();
     return 0;
 }
 
@@ -619,7 +620,8 @@ void CCurrentFontPage::DrawBoxes(const std::vector<Box>& boxes, const ASFixed* r
     AddElement(path.Take());
 }
 
-int CCurrentFontPage::DrawExtractsAsCells(const std::vector<ExtractsAsCell>& cells, bool showUses) {
+int CCurrentFontPage::DrawExtractsAsCells(const std::vector<ExtractsAsCell>& cells, bool showUses,
+                                          bool showFallbacks) {
     try {
         std::vector<Box> highlights, marks;
         for (const ExtractsAsCell& cell : cells) {
@@ -664,7 +666,7 @@ int CCurrentFontPage::DrawExtractsAsCells(const std::vector<ExtractsAsCell>& cel
         }
         if (labels.Count() > 0) AddElement(labelText.Take());
         if (counts.Count() > 0) AddElement(countText.Take());
-        DrawExtractsAsLegend(showUses);
+        DrawExtractsAsLegend(showUses, showFallbacks);
         return 0;
     } catch (...) {
         Service.ExceptionAlert("CCurrentFontPage::DrawExtractsAsCells");
@@ -672,7 +674,7 @@ int CCurrentFontPage::DrawExtractsAsCells(const std::vector<ExtractsAsCell>& cel
     }
 }
 
-void CCurrentFontPage::DrawExtractsAsLegend(bool showUses) {
+void CCurrentFontPage::DrawExtractsAsLegend(bool showUses, bool showFallbacks) {
     static constexpr ASFixed kBlack[3] = {0, 0, 0};
     PDEFont fallbackFont = FallbackLabelFont();
     PDEHolder text(gPDFEditWriteHFT->PDETextCreate());
@@ -683,15 +685,17 @@ void CCurrentFontPage::DrawExtractsAsLegend(bool showUses) {
                      rgb[0], rgb[1], rgb[2], 0);
     };
     // Line 1: the fallback label and the sources its mark names.
-    CPageTitleLine sources(kLegendSize, kGridLeft, kLegendFirstBaseline, m_pTitleFont);
-    add(sources, fallbackFont, "U+XXXX", kFallbackRGB);
-    add(sources, m_pTitleFont, "  " + Message(81), kBlack);
-    const host::ExtractSource kinds[] = {host::kExtractGlyphName, host::kExtractBuiltIn,
-                                         host::kExtractCollection, host::kExtractFontCmap};
-    for (size_t i = 0; i < std::size(kinds); ++i) {
-        add(sources, fallbackFont, std::string(1, SourceMark(kinds[i])), kFallbackRGB);
-        const std::string name = " " + Message(82 + static_cast<int>(i));
-        add(sources, m_pTitleFont, i + 1 < std::size(kinds) ? name + ", " : name, kBlack);
+    if (showFallbacks) {
+        CPageTitleLine sources(kLegendSize, kGridLeft, kLegendFirstBaseline, m_pTitleFont);
+        add(sources, fallbackFont, "U+XXXX", kFallbackRGB);
+        add(sources, m_pTitleFont, "  " + Message(81), kBlack);
+        const host::ExtractSource kinds[] = {host::kExtractGlyphName, host::kExtractBuiltIn,
+                                             host::kExtractCollection, host::kExtractFontCmap};
+        for (size_t i = 0; i < std::size(kinds); ++i) {
+            add(sources, fallbackFont, std::string(1, SourceMark(kinds[i])), kFallbackRGB);
+            const std::string name = " " + Message(82 + static_cast<int>(i));
+            add(sources, m_pTitleFont, i + 1 < std::size(kinds) ? name + ", " : name, kBlack);
+        }
     }
 
     // Line 2: the red mark and, on pages that show them, the codes in use.

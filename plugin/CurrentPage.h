@@ -119,9 +119,11 @@ protected:
     // a fallback label goes (15: the Unicode label's place; 20: under "(missing)").
     ExtractsAsCell ExtractsAsCellFor(int code, int codeLength, bool labelled, float below,
                                      int uses);
-    // Draws the cells (highlights and counts only when showUses) and the legend at the foot;
-    // 0, or -1 after a host error.
-    int DrawExtractsAsCells(const std::vector<ExtractsAsCell>& cells, bool showUses);
+    // Draws the cells (highlights and counts only when showUses) and the legend at the foot,
+    // whose line on fallback labels only when the page can show them; 0, or -1 after a host
+    // error.
+    int DrawExtractsAsCells(const std::vector<ExtractsAsCell>& cells, bool showUses,
+                            bool showFallbacks);
     // Puts the embedded program's problem (corrupt, or of the wrong kind) on title line 6 and
     // into the page; false when there is none.
     bool DrawFontProgramLine();
@@ -149,7 +151,7 @@ private:
     // The face of the fallback labels (Helvetica-Oblique), made on first use; the title font
     // when the host has none.
     PDEFont FallbackLabelFont();
-    void DrawExtractsAsLegend(bool showUses);
+    void DrawExtractsAsLegend(bool showUses, bool showFallbacks);
     struct Box {
         float x, y, w, h;  // lower left corner, width and height
     };

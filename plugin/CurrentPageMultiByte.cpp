@@ -218,7 +218,7 @@ int CCurrentUnicodeFontPage::DrawFontExtractsAs() {
                 code, gPDFEditReadHFT->PDEFontGetCodeLength(font, code), true, below, uses));
         }
         // Every code on these pages is one the document uses: no highlights needed.
-        return DrawExtractsAsCells(cells, false);
+        return DrawExtractsAsCells(cells, false, true);
     } catch (...) {
         Service.ExceptionAlert("CCurrentUnicodeFontPage::DrawFontExtractsAs");
         return -1;

@@ -219,7 +219,7 @@ int CCurrentRegularFontPage::DrawFontExtractsAs() {
             const float below = FallbackLabelBelow(map, code);
             cells.push_back(ExtractsAsCellFor(code, 1, labelled && labels, below, uses));
         }
-        return DrawExtractsAsCells(cells, true);
+        return DrawExtractsAsCells(cells, true, labels);
     } catch (...) {
         Service.ExceptionAlert("CCurrentRegularFontPage::DrawFontExtractsAs");
         return -1;

@@ -98,7 +98,6 @@ int CFontInfo::Activate() {
         AcquireDescendantFont();
         AcquireGlyphWidths();
         AcquireCIDSystemInfo();
-        AcquireFontProgram();
         CreateCIDTitleFont();
         if (pProgressBar != nullptr) pProgressBar->SetFontsInfo(m_strFontName, 0);
         return 0;
@@ -204,7 +203,7 @@ void CFontInfo::AcquireCIDSystemInfo() {
 
 void CFontInfo::AcquireFontProgram() {
     // The Type0 font asks for its descendant's program; the descendant's own model does not.
-    if (gExtractsAsHFT == nullptr || m_pParentFont != nullptr) return;
+    if (gExtractsAsHFT == nullptr || m_pParentFont != nullptr || m_programInfo) return;
     try {
         host::FontProgramInfo info;
         gExtractsAsHFT->GetFontProgramInfo(m_cosFont, &info);

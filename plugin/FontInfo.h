@@ -131,6 +131,13 @@ public:
     bool HasCharSet() const;
     bool HasErrorState(::ErrorCode e) const;
 
+    // Loads the embedded program through the host's extraction service (once; nothing without
+    // the service) and records what is wrong with it: a program that does not load as
+    // errEmbeddedFontCorrupt, whatever its kind, one of another kind than the font's type
+    // expects as errFontProgramKind. Not part of Activate: the descriptor's own check of a
+    // FontFile3 is all the model finds by itself; the font pages add this one.
+    void AcquireFontProgram();
+
     // Changes made by the font pages after activation.
     void AddErrorState(::ErrorCode e);
     void ClearToUnicodeSection();
@@ -175,7 +182,6 @@ private:
     void AcquireWinCharSet();
     int AcquireDescendantFont();
     void AcquireCIDSystemInfo();
-    void AcquireFontProgram();
     void CreateCIDTitleFont();
     void StoreWidth(int index, int width);
 
