@@ -193,6 +193,7 @@ private:
     size_t m_nextSummary = 0;
     size_t m_done = 0, m_failed = 0, m_problemFonts = 0, m_problemFiles = 0;
     int m_worst = 0;
+    bool m_interrupted = false;  // the user stopped the batch: runs that end now were stopped
 };
 
 bool Batch::Start(size_t index, Child* child) {
@@ -282,14 +283,15 @@ void Batch::Finish(const Child& child, int status) {
     if (child.timedOut) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%g", m_o.timeout);
-        FileFailed(
-            child.index, kExitPlugin,
-            "glyphalyzer: " + f.input + ": stopped after " + seconds + " s (--timeout); no report");
+        FileFailed(child.index, kExitPlugin,
+                   "glyphalyzer: " + f.input + ": stopped after " + seconds + " s (--timeout)");
+    } else if (WIFSIGNALED(status) && m_interrupted) {
+        FileFailed(child.index, kExitPlugin, "glyphalyzer: " + f.input + ": interrupted");
     } else if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
         FileFailed(child.index, kExitPlugin,
                    "glyphalyzer: " + f.input + ": the run crashed (signal " + std::to_string(sig) +
-                       ", " + strsignal(sig) + "); no report");
+                       ", " + strsignal(sig) + ")");
     } else if (WEXITSTATUS(status) != kExitOk) {
         const int code = WEXITSTATUS(status);
         FileFailed(
@@ -385,6 +387,7 @@ int Batch::Run(int jobs, int* signal) {
         const int sig = sigtimedwait(&waited, nullptr, &ts);
         if ((sig == SIGINT || sig == SIGTERM || sig == SIGHUP) && *signal == 0) {
             *signal = sig;
+            m_interrupted = true;
             for (const Child& c : running) ::kill(c.pid, SIGTERM);
         }
 

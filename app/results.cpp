@@ -128,8 +128,6 @@ bool ReadResults(const std::string& path, FileResults* out, std::string* why) {
     FileResults r;
     if (auto input = data.find("input"); input != data.end() && input->is_object()) {
         r.input = StringOr(*input, "path", "");
-        if (auto count = input->find("font_count"); count != input->end() && count->is_number())
-            r.fontCount = count->get<int>();
         r.documentProblems = ProblemCodes(*input);
     }
     if (auto fonts = data.find("fonts"); fonts != data.end() && fonts->is_array()) {

@@ -22,7 +22,6 @@ struct FontRow {
 
 struct FileResults {
     std::string input;           // the input path the data names
-    int fontCount = 0;           // fonts of the document, used or not
     std::vector<FontRow> fonts;  // the fonts the report covers
     // Problems of the document as a whole (stable codes).
     std::vector<std::string> documentProblems;

@@ -34,6 +34,21 @@ std::string LineWith(const std::string& text, const std::string& what) {
                            : end - (start == std::string::npos ? 0 : start + 1));
 }
 
+// Whether a process runs with the argument among its arguments.
+bool AnyProcessRuns(const std::string& argument) {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string cmdline = fixtures::ReadFile(e.path().string() + "/cmdline");
+        size_t start = 0;
+        while (start < cmdline.size()) {
+            const size_t end = cmdline.find('\0', start);
+            if (cmdline.compare(start, end - start, argument) == 0) return true;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    }
+    return false;
+}
+
 class Batch : public ::testing::Test {
 protected:
     void SetUp() override { dir = fixtures::TempDir("batch"); }
@@ -54,6 +69,15 @@ protected:
         return dir + "/" + rel;
     }
     bool Exists(const std::string& rel) { return fs::exists(dir + "/" + rel); }
+    // The real plug-in, and beside it a module that aborts or hangs the run of some files.
+    fs::path TroublePlugins() {
+        const fs::path plugins = fs::path(dir) / "plug_ins";
+        fs::create_directory(plugins);
+        for (const auto& e : fs::directory_iterator(GLYPHALYZER_PLUGIN_DIR))
+            fs::copy(e.path(), plugins / e.path().filename());
+        fs::copy(TROUBLE_PLUGIN, plugins / "zz_trouble.so");
+        return plugins;
+    }
     std::string dir;
 };
 
@@ -123,12 +147,7 @@ TEST_F(Batch, InputsThatWouldWriteTheSameFileAreRefusedBeforeAnyRuns) {
 }
 
 TEST_F(Batch, AFileThatFailsCrashesOrHangsFailsAloneWithItsOwnLine) {
-    // The real plug-in, and beside it a module that aborts or hangs the run of some files.
-    const fs::path plugins = fs::path(dir) / "plug_ins";
-    fs::create_directory(plugins);
-    for (const auto& e : fs::directory_iterator(GLYPHALYZER_PLUGIN_DIR))
-        fs::copy(e.path(), plugins / e.path().filename());
-    fs::copy(TROUBLE_PLUGIN, plugins / "zz_trouble.so");
+    const fs::path plugins = TroublePlugins();
 
     const std::string good1 = Pdf("in/good1.pdf");
     const std::string good2 = Pdf("in/good2.pdf");
@@ -159,6 +178,28 @@ TEST_F(Batch, AFileThatFailsCrashesOrHangsFailsAloneWithItsOwnLine) {
     fs::remove(hang);
     ProgramResult inputs = Run({"-q", "--no-report", "--check", dir + "/in"});
     EXPECT_EQ(inputs.code, 2) << inputs.err;
+}
+
+TEST_F(Batch, AStoppedBatchStopsItsRunsAndLeavesNothingBehind) {
+    const fs::path plugins = TroublePlugins();
+    Pdf("in/good.pdf");
+    const std::string hang = Pdf("in/hang-here.pdf");
+    fs::create_directory(dir + "/tmp");
+    // Stopped with SIGTERM once the runs are under way; no time limit of its own.
+    const std::string command =
+        "TMPDIR=" + fixtures::ShellQuote(dir + "/tmp") + " " +
+        fixtures::ShellQuote(GLYPHALYZER_BIN) + " --plugins " +
+        fixtures::ShellQuote(plugins.string()) + " --timeout 0 --jobs 2 --no-report --json " +
+        fixtures::ShellQuote(dir + "/data") + " " + fixtures::ShellQuote(dir + "/in") + " 2>" +
+        fixtures::ShellQuote(dir + "/err") + " & pid=$!; sleep 3; kill -TERM $pid; wait $pid";
+    ProgramResult r = fixtures::RunShell(command);
+    const std::string err = fixtures::ReadFile(dir + "/err");
+    EXPECT_EQ(r.code, 143) << err;
+    EXPECT_NE(LineWith(err, hang + ": interrupted"), "") << err;
+    EXPECT_NE(err.find("interrupted (Terminated), 0 not made"), std::string::npos) << err;
+    // No run lives on, and the batch's private folder is gone.
+    EXPECT_FALSE(AnyProcessRuns(hang));
+    EXPECT_TRUE(fs::is_empty(dir + "/tmp"));
 }
 
 TEST_F(Batch, CheckAndSummaryCoverEveryFileInTheOrderGiven) {
