@@ -47,6 +47,7 @@ constexpr ASFixed kBandGrey = 0xF000;
 constexpr ASFixed kRuleGrey = 0xA000;
 
 constexpr unsigned char kEllipsis = 0x85;  // Windows-1252
+constexpr size_t kMaxTextBytes = 2048;
 
 // The table's columns: left edge and width; numbers stand right-aligned at left + width.
 struct Column {
@@ -77,11 +78,17 @@ std::string FormatCount(int id, long long a, long long b) {
     return out;
 }
 
-// UTF-8 text in the title font's encoding (Windows-1252; '?' for what it lacks).
+// UTF-8 text in the title font's encoding (Windows-1252; '?' for what it lacks). A page line
+// never holds more than a few hundred characters, so a name of any length from a document
+// is cut long before that.
 std::string Encode(const std::string& utf8) {
     if (utf8.empty()) return {};
-    CScopedASText text(gAcroSupportHFT->ASTextFromSizedUnicode(utf8.data(), kUTF8,
-                                                               static_cast<ASInt32>(utf8.size())));
+    size_t take = std::min(utf8.size(), kMaxTextBytes);
+    while (take < utf8.size() && take > 0 &&
+           (static_cast<unsigned char>(utf8[take]) & 0xC0) == 0x80)
+        --take;
+    CScopedASText text(
+        gAcroSupportHFT->ASTextFromSizedUnicode(utf8.data(), kUTF8, static_cast<ASInt32>(take)));
     ASInt32 length = 0;
     const char* bytes = gAcroSupportHFT->ASTextGetEncoded(text.Get(), kHostEncodingRoman, &length);
     return bytes != nullptr && length > 0 ? std::string(bytes, static_cast<size_t>(length))
@@ -184,14 +191,29 @@ CExtractionSummary::CExtractionSummary(PDDoc report, PDEFont titleFont)
     if (titleFont != nullptr) gPDFEditReadHFT->PDEFontGetWidths(titleFont, m_widths);
 }
 
+float CExtractionSummary::Advance(unsigned char byte, float size) const {
+    // Codes the font gives no width are set as wide as an average glyph.
+    return static_cast<float>(m_widths[byte] > 0 ? m_widths[byte] : 556) * size / 1000.0f;
+}
+
 float CExtractionSummary::TextWidth(const std::string& encoded, float size) const {
     float width = 0;
-    for (unsigned char byte : encoded) width += m_widths[byte] > 0 ? m_widths[byte] : 556;
-    return width * size / 1000.0f;
+    for (unsigned char byte : encoded) width += Advance(byte, size);
+    return width;
 }
 
 std::string CExtractionSummary::FitText(const std::string& utf8, float size, float width) const {
     return CutToWidth(Encode(utf8), size, width);
+}
+
+size_t CExtractionSummary::FittingPrefix(const std::string& encoded, float size,
+                                         float width) const {
+    float used = 0;
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        used += Advance(static_cast<unsigned char>(encoded[i]), size);
+        if (used > width) return i;
+    }
+    return encoded.size();
 }
 
 std::vector<std::string> CExtractionSummary::Wrap(const std::string& utf8, float size,
@@ -201,7 +223,8 @@ std::vector<std::string> CExtractionSummary::Wrap(const std::string& utf8, float
     std::string rest = Encode(utf8);
     while (!rest.empty()) {
         const float room = lines.empty() ? firstWidth : width;
-        if (TextWidth(rest, size) <= room) {
+        size_t cut = FittingPrefix(rest, size, room);
+        if (cut == rest.size()) {
             lines.push_back(rest);
             break;
         }
@@ -211,22 +234,20 @@ std::vector<std::string> CExtractionSummary::Wrap(const std::string& utf8, float
         }
         // At the last space that leaves the line within its room; a word longer than the
         // line is cut where the room ends.
-        size_t cut = rest.size();
-        while (cut > 1 && TextWidth(rest.substr(0, cut), size) > room) --cut;
         const size_t space = rest.rfind(' ', cut);
         if (space != std::string::npos && space > 0) cut = space;
+        if (cut == 0) cut = 1;
         lines.push_back(rest.substr(0, cut));
-        rest.erase(0, cut);
-        while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+        const size_t next = rest.find_first_not_of(' ', cut);
+        rest.erase(0, next == std::string::npos ? rest.size() : next);
     }
     return lines;
 }
 
 std::string CExtractionSummary::CutToWidth(std::string encoded, float size, float width) const {
-    if (TextWidth(encoded, size) <= width) return encoded;
+    if (FittingPrefix(encoded, size, width) == encoded.size()) return encoded;
     const std::string ellipsis(1, static_cast<char>(kEllipsis));
-    const float room = width - TextWidth(ellipsis, size);
-    while (!encoded.empty() && TextWidth(encoded, size) > room) encoded.pop_back();
+    encoded.resize(FittingPrefix(encoded, size, width - TextWidth(ellipsis, size)));
     // No space before the ellipsis: "Times New…", not "Times …".
     while (!encoded.empty() && encoded.back() == ' ') encoded.pop_back();
     return encoded + ellipsis;

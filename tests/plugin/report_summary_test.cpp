@@ -425,9 +425,9 @@ TEST_F(SummaryRunTest, LongNamesManyFontsAndARebuiltPageTree) {
     auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
     std::string content = "BT 72 700 Td ";
     for (int i = 0; i < kFonts; ++i) {
-        const std::string name =
-            i == 0 ? "AVeryLongFontNameThatCannotPossiblyFitIntoItsColumnOfTheSummaryTable-Bold"
-                   : "Font" + std::to_string(i);
+        // The first name is far longer than any page line.
+        const std::string name = i == 0 ? "AVeryLongFontName" + std::string(100000, 'W') + "-Bold"
+                                        : "Font" + std::to_string(i);
         auto font = fixtures::StandardFont(*pdf, "Helvetica");
         font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + name));
         resources.getKey("/Font").replaceKey("/F" + std::to_string(i), font);
@@ -457,7 +457,7 @@ TEST_F(SummaryRunTest, LongNamesManyFontsAndARebuiltPageTree) {
 
     const std::string first = reporttest::PageText(pages[summaryPages[0]]);
     EXPECT_NE(first.find("AVeryLongFontName"), std::string::npos);
-    EXPECT_EQ(first.find("SummaryTable-Bold"), std::string::npos);
+    EXPECT_EQ(first.find("W-Bold"), std::string::npos);
     const size_t cut = first.find('\x85');
     ASSERT_NE(cut, std::string::npos);
     EXPECT_EQ(first.compare(cut + 1, 2, " ("), 0) << first.substr(cut, 20);
