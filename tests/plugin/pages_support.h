@@ -64,8 +64,6 @@ std::vector<int> LinkTargets(QPDF& report);
 class ReportRunner {
 public:
     ReportRunner();
-    // A host of that language, or without some of its tables.
-    explicit ReportRunner(const fixtures::PluginHostOptions& options);
     ~ReportRunner();
     ReportRunner(const ReportRunner&) = delete;
     ReportRunner& operator=(const ReportRunner&) = delete;
