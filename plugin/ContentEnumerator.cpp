@@ -24,8 +24,25 @@ constexpr int kItemBufferSize = 256;
 // bounded whatever the host hands over.
 constexpr int kMaxContentNesting = 64;
 
+// Pages inherit their resources through the page tree, which is a few levels deep; the bound
+// ends a /Parent chain that loops.
+constexpr int kMaxInheritLevels = 64;
+
 // A page-number group of the inaccessible-pages notice fills one line.
 constexpr int kPagesPerNoticeLine = 20;
+
+bool IsDictionary(const CosObj& obj) { return gCosHFT->CosObjGetType(obj) == CosDict; }
+
+// The resource dictionary of a page, its own or the nearest ancestor's; null when none.
+CosObj PageResources(PDPage page) {
+    CosObj node = gPDModelHFT->PDPageGetCosObj(page);
+    for (int level = 0; level < kMaxInheritLevels && IsDictionary(node); ++level) {
+        CosObj resources = gCosHFT->CosDictGet(node, "Resources");
+        if (IsDictionary(resources)) return resources;
+        node = gCosHFT->CosDictGet(node, "Parent");
+    }
+    return CosObj();
+}
 
 // Replaces each "%i" of a message, in order, by the next value (messages come from our own
 // tables, but are never used as a printf format).
@@ -99,6 +116,18 @@ void CPresentGlyphs::CollectOrientation(ASFixedMatrix* matrix) {
         m_nTextOrientation = o;
     else if (m_nTextOrientation != o)
         m_nTextOrientation = TextOrientationMixed;
+}
+
+void CPresentGlyphs::NoteUseResources(const std::vector<CosObj>& resources) {
+    if (m_bUseResourcesNoted || resources.empty()) return;
+    m_bUseResourcesNoted = true;
+    const char* subtype = nullptr;
+    CosObj value = gCosHFT->CosDictGet(m_cosFont, "Subtype");
+    if (gCosHFT->CosObjGetType(value) == CosName)
+        subtype = gCoreHFT->AtomGetString(gCosHFT->CosNameValue(value));
+    if (subtype == nullptr || std::strcmp(subtype, "Type3") != 0) return;
+    if (IsDictionary(gCosHFT->CosDictGet(m_cosFont, "Resources"))) return;
+    m_vecUseResources = resources;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -297,6 +326,7 @@ int CContentEnumerator::EnumeratePageContent(PDPage* page) {
         PDEContent content = gPagePDEContentHFT->PDPageAcquirePDEContent(*page, gExtensionID);
         if (!content) return -1;
         m_pFontPresentGlyphs->CanAccessContent(1);
+        SetContentResources(PageResources(*page));
         int result;
         try {
             result = EnumerateContent(&content);
@@ -338,7 +368,21 @@ int CContentEnumerator::EnumerateContentAt(PDEContent content, int depth) {
                 }
                 case kPDEForm: {
                     PDEContent nested = gPDFEditReadHFT->PDEFormGetContent(elem);
-                    result = nested ? EnumerateContentAt(nested, depth + 1) : -1;
+                    if (!nested) {
+                        result = -1;
+                        break;
+                    }
+                    m_vecForms.push_back(elem);
+                    m_lastNotedFont = nullptr;
+                    try {
+                        result = EnumerateContentAt(nested, depth + 1);
+                    } catch (...) {
+                        m_vecForms.pop_back();
+                        m_lastNotedFont = nullptr;
+                        throw;
+                    }
+                    m_vecForms.pop_back();
+                    m_lastNotedFont = nullptr;
                     break;
                 }
                 default:
@@ -364,6 +408,11 @@ int CContentEnumerator::EnumerateTextObject(PDEText text) {
         if (n <= 0) continue;
         int code = Service.GetUns8AsIndex(buffer, n);
         store->AddIndexToFont(&font, code);
+        // Consecutive items nearly always share a font; its record needs telling once.
+        if (font != m_lastNotedFont) {
+            m_lastNotedFont = font;
+            NoteUseResources(font);
+        }
         ASFixedMatrix matrix;
         gPDFEditReadHFT->PDETextGetTextMatrix(text, kPDETextChar, j, &matrix);
         store->CollectOrientation(&font, &matrix);
@@ -371,6 +420,25 @@ int CContentEnumerator::EnumerateTextObject(PDEText text) {
         store->CollectFontSize(&font, Service.fAbs(size));
     }
     return 0;
+}
+
+void CContentEnumerator::SetContentResources(const CosObj& resources) {
+    m_cosResources = resources;
+    m_vecForms.clear();
+    m_lastNotedFont = nullptr;
+}
+
+void CContentEnumerator::NoteUseResources(PDEFont font) {
+    CPresentGlyphs* record = m_pFontPresentGlyphs->FindFontGlyphStorage(&font);
+    if (record == nullptr || record->UseResourcesNoted()) return;
+    // A form without resources of its own uses those in force where it is drawn.
+    std::vector<CosObj> resources;
+    for (auto form = m_vecForms.rbegin(); form != m_vecForms.rend(); ++form) {
+        CosObj own = gCosHFT->CosDictGet(gPDFEditReadHFT->PDEFormGetCosObj(*form), "Resources");
+        if (IsDictionary(own)) resources.push_back(own);
+    }
+    if (IsDictionary(m_cosResources)) resources.push_back(m_cosResources);
+    record->NoteUseResources(resources);
 }
 
 float CContentEnumerator::GetTextFontSize(ASFixedMatrix* matrix) {

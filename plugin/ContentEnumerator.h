@@ -53,8 +53,17 @@ public:
     void CollectOrientation(ASFixedMatrix* matrix);
     TextOrientation GetTextOrientation() const { return m_nTextOrientation; }
 
+    // The resource dictionaries in force where the font was first used with any known,
+    // innermost first; kept only for a Type3 font without resources of its own, whose glyph
+    // procedures take their resources from there.
+    void NoteUseResources(const std::vector<CosObj>& resources);
+    bool UseResourcesNoted() const { return m_bUseResourcesNoted; }
+    const std::vector<CosObj>& GetUseResources() const { return m_vecUseResources; }
+
 private:
     CosObj m_cosFont;
+    bool m_bUseResourcesNoted = false;
+    std::vector<CosObj> m_vecUseResources;
     float m_fMaxFontSize = -1.0f;
     float m_fMinFontSize = -1.0f;
     TextOrientation m_nTextOrientation = TextOrientationUndefined;
@@ -135,11 +144,20 @@ public:
     int EnumerateContent(PDEContent* content);
     int EnumeratePageAnnots(PDPage* page, CFontPresentGlyphs* store);
     float GetTextFontSize(ASFixedMatrix* matrix);
+    // The resources of the content that EnumerateContent walks next (an appearance stream's).
+    void SetContentResources(const CosObj& resources);
 
 private:
     int EnumerateContentAt(PDEContent content, int depth);
     int EnumerateTextObject(PDEText text);
+    // Tells the font's record the resources in force here, unless it knows them already.
+    void NoteUseResources(PDEFont font);
 
     CProgressBar* m_pProgressBar = nullptr;
     CFontPresentGlyphs* m_pFontPresentGlyphs = nullptr;
+    // The resources of the page or appearance being walked, and the forms entered on the way
+    // down to the element being walked (outermost first), whose own resources come first.
+    CosObj m_cosResources;
+    std::vector<PDEElement> m_vecForms;
+    PDEFont m_lastNotedFont = nullptr;
 };

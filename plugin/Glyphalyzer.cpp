@@ -10,6 +10,7 @@
 #include "GeneralInfoPage.h"
 #include "GlyphalyzerMenu.h"
 #include "Service.h"
+#include "Type3Resources.h"
 
 namespace {
 
@@ -134,6 +135,15 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
         if (!usage) return -1;
 
         CosObj fontCopy = gCosHFT->CosObjCopy(fontDict, m_cosGlyphDoc, true);
+        if (!usage->GetUseResources().empty()) {
+            // Glyph procedures without resources of their own take them from where the font
+            // is used; on the font's page in the report they would find none of them.
+            try {
+                GiveType3FontResources(fontDict, fontCopy, usage->GetUseResources(), m_cosGlyphDoc);
+            } catch (...) {
+                // The page is made all the same; its glyphs then draw as they did before.
+            }
+        }
 
         std::string remark = Service.GetFontSource(&font);
         if (!remark.empty()) {

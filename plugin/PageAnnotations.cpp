@@ -205,6 +205,7 @@ void CPageCosAnnotation::EnumContentStream(CosObj stream, CosObj resources) {
     if (!m_pFontPresentGlyphs) return;
     try {
         CContentEnumerator enumerator(m_pFontPresentGlyphs);
+        enumerator.SetContentResources(resources);
         PDEContent content = gPDFEditWriteHFT->PDEContentCreateFromCosObj(&stream, &resources);
         if (!content) return;
         try {
