@@ -17,6 +17,8 @@ constexpr float kTitleLinePitch = 16.0f;
 constexpr float kColumnHeadingY = 672.0f;
 constexpr float kRowHeadingX = 15.0f;
 constexpr ASFixed kDarkBlue = 0x8000;  // 0.5: the font name's blue
+// The logo variant font pages carry.
+constexpr int kFontPageLogo = 1;
 // Title line of the notice that the page content was refused.
 constexpr int kInvalidContentLine = 4;
 
@@ -75,6 +77,7 @@ void CCurrentFontPage::ActivatePage() {
     delete m_pPageTitle;
     m_pPageTitle = nullptr;
     m_pPageTitle = new CPageTitle(m_pTitleFont, kTitleLinePitch, kTitleLines);
+    FitTitleBesideLogo(m_pPageTitle, kFontPageLogo);
 }
 
 int CCurrentFontPage::ActivateFont(CosObj font, PDBookmark parent, CPresentGlyphs* usage) {
@@ -132,7 +135,7 @@ int CCurrentFontPage::CreateGlyphPage() {
         const ASInt32 pageCount = gPDModelHFT->PDDocGetNumPages(m_pdDoc);
         const ASFixedRect mediaBox{0, FloatToFixed(kPageHeight), FloatToFixed(kPageWidth), 0};
         m_pdPage = gPDModelHFT->PDDocCreatePage(m_pdDoc, pageCount - 1, mediaBox);
-        if (pOrvaneLogo != nullptr) pOrvaneLogo->InsertLogo(m_pdDoc, m_pdPage, 1);
+        if (pOrvaneLogo != nullptr) pOrvaneLogo->InsertLogo(m_pdDoc, m_pdPage, kFontPageLogo);
         const int index = gPDModelHFT->PDDocGetNumPages(m_pdDoc) - 1;
         ActivatePage();
         return index;
