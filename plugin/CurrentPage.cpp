@@ -1,6 +1,8 @@
 // The frame of every report page that shows one font.
 #include "CurrentPage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +21,9 @@ constexpr float kRowHeadingX = 15.0f;
 constexpr ASFixed kDarkBlue = 0x8000;  // 0.5: the font name's blue
 // The logo variant font pages carry.
 constexpr int kFontPageLogo = 1;
+// How far a row's labels (glyph name and Unicode value, with their descenders) reach below
+// the glyph origin.
+constexpr float kLabelDepth = 17.0f;
 // Title line of the notice that the page content was refused.
 constexpr int kInvalidContentLine = 4;
 
@@ -29,6 +34,22 @@ bool IsNullObject(const CosObj& obj, const CosObj& cosNull) {
 }
 
 using pageutil::PDEHolder;
+
+// Keeps a glyph's box in the band of its row, from below the row's labels up to below the
+// labels of the row above: the box of a font whose extent is far taller than its glyphs
+// must not cover the labels of other rows. Ordinary fonts' boxes stay as they are.
+void KeepInRowBand(ASFixedRect& box, ASFixed originY) {
+    const float row = std::ceil((CCurrentFontPage::kGridTop - FixedToFloat(originY)) /
+                                    CCurrentFontPage::kRowPitch -
+                                0.001f);
+    const float baseline = CCurrentFontPage::kGridTop - CCurrentFontPage::kRowPitch * row;
+    const ASFixed low = FloatToFixed(baseline - kLabelDepth);
+    const ASFixed high = FloatToFixed(baseline + CCurrentFontPage::kRowPitch - kLabelDepth);
+    const ASFixed top = std::max(box.top, box.bottom);
+    const ASFixed bottom = std::min(box.top, box.bottom);
+    box.top = std::min(top, high);
+    box.bottom = std::max(bottom, low);
+}
 
 std::string Message(int id) { return Service.GetStringByID(id); }
 
@@ -296,7 +317,11 @@ int CCurrentFontPage::DrawBoxForDrawnGlyphs() {
                 ASFixedQuad quad;
                 gPDFEditReadHFT->PDETextGetQuad(elem, kPDETextChar, j, &quad);
                 ASFixedRect box{quad.tl.h, quad.tl.v, quad.br.h, quad.br.v};
-                if (box.left != box.right && box.top != box.bottom) {
+                if (box.left == box.right || box.top == box.bottom) continue;
+                ASFixedMatrix origin;
+                gPDFEditReadHFT->PDETextGetTextMatrix(elem, kPDETextChar, j, &origin);
+                KeepInRowBand(box, origin.v);
+                if (box.top > box.bottom) {
                     DrawFontGlyphBox(&box, kDrawnGlyphGrey, kDrawnGlyphGrey, kDrawnGlyphGrey);
                 }
             }
