@@ -1,6 +1,7 @@
 // glyphalyzer: a host without windows. It opens the user's PDF as the active document, loads
 // the plug-ins of its plug_ins folder, runs the report command from the plug-in's menu and
 // saves every document the plug-in opened in a new window.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,11 +11,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "batch.h"
 #include "host/app.h"
 #include "options.h"
+#include "results.h"
 #include "terminal_ui.h"
 
 #ifndef GLYPHALYZER_VERSION
@@ -94,17 +98,49 @@ void ShowWarnings(TerminalUi& ui, const std::string& subject, std::vector<std::s
                    std::to_string(warnings.size() - kMaxWarningLines) + " more warnings");
 }
 
-// Checks made before anything is read or loaded: where the report goes, and that it cannot
-// replace the input. Returns 0 when all is well.
-int CheckPaths(const Options& o) {
+// Checks that an output file can be written at path and would not replace the input.
+// Returns 0 when all is well.
+int CheckOutputPath(const Options& o, const std::string& path, const char* what) {
     std::error_code ec;
-    const fs::path in(o.input), out(o.output);
+    const fs::path in(o.input), out(path);
     const fs::path inCanon = fs::weakly_canonical(in, ec);
     std::error_code ec2;
     const fs::path outCanon = fs::weakly_canonical(out, ec2);
     bool same = !ec && !ec2 && inCanon == outCanon;
     if (!same && fs::exists(out, ec2) && fs::exists(in, ec)) same = fs::equivalent(in, out, ec);
-    if (same) return Fail(kExitOutput, o.output + ": the report would overwrite the input file");
+    if (same) return Fail(kExitOutput, path + ": the " + what + " would overwrite the input file");
+    return 0;
+}
+
+int CheckOutputFolder(const std::string& path) {
+    std::error_code ec;
+    const fs::path out(path);
+    if (fs::is_directory(out, ec)) return Fail(kExitOutput, path + ": is a folder");
+    fs::path folder = out.parent_path();
+    if (folder.empty()) folder = ".";
+    if (!fs::is_directory(folder, ec))
+        return Fail(kExitOutput, path + ": folder " + folder.string() + " does not exist");
+    if (::access(folder.c_str(), W_OK) != 0)
+        return Fail(kExitOutput, path + ": cannot write in folder " + folder.string() + ": " +
+                                     std::strerror(errno));
+    return 0;
+}
+
+// Checks made before anything is read or loaded: where the report and the data go, and that
+// neither can replace the input. Returns 0 when all is well.
+int CheckPaths(const Options& o) {
+    const bool fileData = !o.json.empty() && o.json != "-";
+    if (!o.noReport) {
+        if (int rc = CheckOutputPath(o, o.output, "report")) return rc;
+    }
+    if (fileData) {
+        if (int rc = CheckOutputPath(o, o.json, "data")) return rc;
+        if (!o.noReport) {
+            std::error_code ec;
+            if (fs::weakly_canonical(o.json, ec) == fs::weakly_canonical(o.output, ec))
+                return Fail(kExitUsage, o.json + ": the data would overwrite the report");
+        }
+    }
 
     struct stat st;
     if (::stat(o.input.c_str(), &st) != 0) {
@@ -116,16 +152,63 @@ int CheckPaths(const Options& o) {
     if (::access(o.input.c_str(), R_OK) != 0)
         return Fail(kExitInput, o.input + ": cannot be read: " + std::strerror(errno));
 
-    if (fs::is_directory(out, ec)) return Fail(kExitOutput, o.output + ": is a folder");
-    fs::path folder = out.parent_path();
-    if (folder.empty()) folder = ".";
-    if (!fs::is_directory(folder, ec))
-        return Fail(kExitOutput, o.output + ": folder " + folder.string() + " does not exist");
-    if (::access(folder.c_str(), W_OK) != 0)
-        return Fail(kExitOutput, o.output + ": cannot write in folder " + folder.string() + ": " +
-                                     std::strerror(errno));
+    if (!o.noReport) {
+        if (int rc = CheckOutputFolder(o.output)) return rc;
+    }
+    if (fileData) {
+        if (int rc = CheckOutputFolder(o.json)) return rc;
+    }
     return 0;
 }
+
+// The file the plug-in writes its data into: private, new, and on the file system of its
+// destination so that it can be renamed into place. Removed on the way out unless published.
+class DataFile {
+public:
+    // Makes the file; false with errno set when it cannot be made.
+    bool Make(const std::string& destination) {
+        fs::path folder = fs::temp_directory_path();
+        std::string name = "glyphalyzer-data";
+        if (!destination.empty() && destination != "-") {
+            folder = fs::path(destination).parent_path();
+            if (folder.empty()) folder = ".";
+            name = "." + fs::path(destination).filename().string();
+        }
+        std::string tmpl = (folder / (name + ".XXXXXX")).string();
+        const int fd = ::mkstemp(tmpl.data());
+        if (fd < 0) return false;
+        ::close(fd);
+        m_path = tmpl;
+        return true;
+    }
+    ~DataFile() {
+        if (!m_path.empty()) ::unlink(m_path.c_str());
+    }
+    const std::string& Path() const { return m_path; }
+    // Moves the data to its destination (atomically: same folder) or copies it to stdout.
+    bool Publish(const std::string& destination) {
+        if (destination == "-") {
+            std::ifstream in(m_path, std::ios::binary);
+            char buf[65536];
+            while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+                if (std::fwrite(buf, 1, static_cast<size_t>(in.gcount()), stdout) !=
+                    static_cast<size_t>(in.gcount()))
+                    return false;
+            }
+            return std::fflush(stdout) == 0;
+        }
+        // mkstemp made it readable by its owner only; data files are as readable as reports.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(m_path.c_str(), 0666 & ~mask);
+        if (std::rename(m_path.c_str(), destination.c_str()) != 0) return false;
+        m_path.clear();
+        return true;
+    }
+
+private:
+    std::string m_path;
+};
 
 int InputError(const Options& o, const host::Error& e) {
     switch (e.Code()) {
@@ -174,7 +257,36 @@ std::string NumberedPath(const std::string& path, size_t k) {
         .string();
 }
 
-int RunReport(const Options& o, host::Host& h, TerminalUi& ui) {
+// After the plug-in's run: the data read back, published where asked, summarised and checked.
+int FinishData(const Options& o, TerminalUi& ui, DataFile& data) {
+    struct stat st;
+    if (::stat(data.Path().c_str(), &st) != 0 || st.st_size == 0)
+        return Fail(kExitPlugin, o.input + ": no report data was made");
+    FileResults results;
+    std::string why;
+    if (!ReadResults(data.Path(), &results, &why)) return Fail(kExitOutput, o.input + ": " + why);
+    if (!o.json.empty()) {
+        if (!data.Publish(o.json)) {
+            const std::string where = o.json == "-" ? "standard output" : o.json;
+            return Fail(kExitOutput, where + ": cannot be written: " + std::strerror(errno));
+        }
+        if (!o.quiet && o.json != "-") ui.Message("glyphalyzer: report data written to " + o.json);
+    }
+    if (o.summary) {
+        PrintSummary(stdout, results);
+        std::fflush(stdout);
+    }
+    if (o.check && results.FailsCheck()) {
+        ui.Message("glyphalyzer: " + o.input +
+                   ": check failed: " + std::to_string(results.FontsWithProblems()) + " of " +
+                   std::to_string(results.fonts.size()) + " fonts have problems" +
+                   (results.HasDocumentProblems() ? ", and the document has some" : ""));
+        return kExitCheck;
+    }
+    return kExitOk;
+}
+
+int RunReport(const Options& o, host::Host& h, TerminalUi& ui, DataFile* data) {
     try {
         h.OpenActiveDocument(o.input, o.password.value_or(std::string()), o.page - 1);
     } catch (const host::Error& e) {
@@ -193,6 +305,10 @@ int RunReport(const Options& o, host::Host& h, TerminalUi& ui) {
         if (w.pdDoc) windows.push_back(w);
     }
     if (!o.quiet) ShowWarnings(ui, o.input, h.TakeWarnings());
+    if (o.noReport) {
+        for (host::OpenedWindow& w : windows) h.CloseDocument(w.pdDoc);
+        return FinishData(o, ui, *data);
+    }
     if (windows.empty()) return Fail(kExitPlugin, o.input + ": no report was made");
 
     int rc = kExitOk;
@@ -212,6 +328,7 @@ int RunReport(const Options& o, host::Host& h, TerminalUi& ui) {
         if (!o.quiet) ui.Message("glyphalyzer: font report written to " + path);
         if (o.open && rc == kExitOk) OpenInViewer(ui, path);
     }
+    if (rc == kExitOk && data) rc = FinishData(o, ui, *data);
     return rc;
 }
 
@@ -238,18 +355,27 @@ int RunManual(const Options& o, host::Host& h, TerminalUi& ui) {
 }
 
 int Run(const Options& o) {
+    DataFile data;
+    const bool wantData = !o.json.empty() || o.summary || o.check;
     if (o.action == Action::Report) {
         if (int rc = CheckPaths(o)) return rc;
+        if (wantData && !data.Make(o.json)) {
+            const std::string where =
+                o.json.empty() || o.json == "-" ? "temporary data file" : o.json;
+            return Fail(kExitOutput, where + ": cannot be written: " + std::strerror(errno));
+        }
     }
     TerminalUi ui(!o.quiet && ::isatty(STDERR_FILENO), o.stopOnError);
     host::HostConfig config;
     config.language = o.language;
     config.ui = &ui;
+    config.dataPath = wantData ? data.Path() : std::string();
+    config.documentWanted = !o.noReport;
     host::Host h(config);
     int rc = kExitOk;
     switch (o.action) {
         case Action::Report:
-            rc = RunReport(o, h, ui);
+            rc = RunReport(o, h, ui, wantData ? &data : nullptr);
             break;
         case Action::About:
             rc = RunAbout(o, h, ui);
@@ -286,6 +412,9 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     try {
+        if (o.action == Action::Report && IsBatch(o)) return RunBatch(o);
+        if (o.action == Action::Report && o.output.empty() && !o.noReport)
+            o.output = DefaultOutputPath(o.input);
         return Run(o);
     } catch (const std::exception& e) {
         return Fail(kExitPlugin, std::string("unexpected failure: ") + OneLine(e.what()));

@@ -23,6 +23,26 @@ int ParsePage(const std::string& value) {
     return static_cast<int>(n);
 }
 
+int ParseJobs(const std::string& value) {
+    const bool digits = !value.empty() && value.size() <= 4 &&
+                        value.find_first_not_of("0123456789") == std::string::npos;
+    const int n = digits ? std::stoi(value) : 0;
+    if (n < 1 || n > kMaxJobs)
+        throw UsageError{"--jobs needs a number of files at once (1 to " +
+                         std::to_string(kMaxJobs) + "), not '" + value + "'"};
+    return n;
+}
+
+double ParseTimeout(const std::string& value) {
+    const bool plain = !value.empty() && value.size() <= 12 &&
+                       value.find_first_not_of("0123456789.") == std::string::npos;
+    char* end = nullptr;
+    const double seconds = plain ? std::strtod(value.c_str(), &end) : -1.0;
+    if (!plain || !end || *end != '\0' || seconds < 0)
+        throw UsageError{"--timeout needs a number of seconds (0: no limit), not '" + value + "'"};
+    return seconds;
+}
+
 std::string ParseLanguage(const std::string& value) {
     if (value == "en") return "ENU";
     if (value == "de") return "DEU";
@@ -39,8 +59,8 @@ std::string LanguageFromEnvironment() {
     return "ENU";
 }
 
-std::string DefaultOutputPath(const std::string& input) {
-    std::string stem = input;
+std::string StripPdfExtension(const std::string& name) {
+    std::string stem = name;
     const size_t slash = stem.find_last_of('/');
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     if (stem.size() >= nameStart + 5) {
@@ -48,7 +68,11 @@ std::string DefaultOutputPath(const std::string& input) {
         for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (ext == ".pdf") stem.resize(stem.size() - 4);
     }
-    return stem + "-fontreport.pdf";
+    return stem;
+}
+
+std::string DefaultOutputPath(const std::string& input) {
+    return StripPdfExtension(input) + "-fontreport.pdf";
 }
 
 Options ParseOptions(const std::vector<std::string>& args) {
@@ -76,8 +100,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
                 value = a.substr(eq + 1);
                 hasValue = true;
             }
-        } else if (a.size() > 2 && StartsWith(a, "-o")) {
-            name = "-o";
+        } else if (a.size() > 2 && (StartsWith(a, "-o") || StartsWith(a, "-j"))) {
+            name = a.substr(0, 2);
             value = a.substr(2);
             hasValue = true;
         }
@@ -92,6 +116,22 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (name == "-o" || name == "--output") {
             o.output = takeValue();
             if (o.output.empty()) throw UsageError{"option " + name + " needs a file name"};
+        } else if (name == "--json") {
+            o.json = takeValue();
+            if (o.json.empty()) throw UsageError{"option --json needs a file name or '-'"};
+        } else if (name == "--no-report") {
+            noValue();
+            o.noReport = true;
+        } else if (name == "--summary") {
+            noValue();
+            o.summary = true;
+        } else if (name == "--check") {
+            noValue();
+            o.check = true;
+        } else if (name == "--jobs" || name == "-j") {
+            o.jobs = ParseJobs(takeValue());
+        } else if (name == "--timeout") {
+            o.timeout = ParseTimeout(takeValue());
         } else if (name == "--plugins") {
             o.plugins = takeValue();
         } else if (name == "--page") {
@@ -145,15 +185,20 @@ Options ParseOptions(const std::vector<std::string>& args) {
         return o;
     }
     if (files.empty()) throw UsageError{"no PDF file given"};
-    if (files.size() > 1)
-        throw UsageError{"one PDF file at a time, got " + std::to_string(files.size())};
+    if (o.noReport && o.json.empty() && !o.summary && !o.check)
+        throw UsageError{"--no-report leaves nothing to do: add --json, --summary or --check"};
+    if (o.noReport && o.open) throw UsageError{"--open needs a report; drop --no-report"};
+    if (o.noReport && !o.output.empty()) throw UsageError{"--no-report writes no report; drop -o"};
+    if (o.json == "-" && o.summary)
+        throw UsageError{"--json - and --summary both write to standard output; choose one"};
+    o.inputs = files;
     o.input = files[0];
-    if (o.output.empty()) o.output = DefaultOutputPath(o.input);
     return o;
 }
 
 const char* HelpText() {
     return R"(Usage: glyphalyzer [OPTIONS] FILE.pdf
+       glyphalyzer [OPTIONS] FILE_OR_FOLDER...
        glyphalyzer --about | --manual | --help | --version
 
 Makes a font report of FILE.pdf: a new PDF that shows, for every font the document
@@ -166,6 +211,16 @@ The input file is only read, never changed.
 
 Options:
   -o, --output OUT      write the report to OUT instead of FILE-fontreport.pdf
+      --json OUT        write everything the report states as data (JSON) to OUT;
+                        '-' writes it to standard output
+      --no-report       make no PDF report, only what --json, --summary and
+                        --check ask for (as fast as reading the document)
+      --summary         print a table of the fonts (name, type, encoding,
+                        embedded, subset, ToUnicode, object, problems)
+      --check           exit with status 5 when a font has a problem (the problems
+                        column of --summary), for example used codes that extract
+                        as no text, or when pages cannot be read or the page tree
+                        was rebuilt; 0 when every font is clean
       --page N          the page shown when the report starts (1-based, default 1)
       --current-page-only
                         report only the fonts used on that page
@@ -184,6 +239,17 @@ Options:
   -h, --help            show this help
       --version         show the version
 
+Many files:
+  With several inputs, or a folder (walked for *.pdf, reports of earlier runs
+  left out), each PDF gets its own report and data: -o and --json then name
+  folders, which get NAME-fontreport.pdf and NAME.json per input (subfolders as
+  in the input folder); without -o each report goes beside its input.
+  -j, --jobs N          make N files at once, each in a process of its own
+                        (default: the number of processors)
+      --timeout SECONDS stop a file that takes longer (default 600; 0: no limit)
+  One line per file, a progress bar over the files and a summary at the end go
+  to standard error; a file that fails or crashes fails alone.
+
 Examples:
   glyphalyzer paper.pdf                        writes paper-fontreport.pdf
   glyphalyzer -o /tmp/fonts.pdf paper.pdf      chooses the output file
@@ -191,6 +257,10 @@ Examples:
                                                only the fonts of page 3
   glyphalyzer --lang de --open paper.pdf       German texts, then show the report
   glyphalyzer --password secret locked.pdf     an encrypted document
+  glyphalyzer --no-report --summary paper.pdf  a table of the fonts, no report
+  glyphalyzer --no-report --check paper.pdf && echo "text extracts"
+  glyphalyzer --no-report --json data/ --jobs 4 archive/
+                                               data/NAME.json for every PDF
 
 Messages go to standard error. Alerts of the report (for example a font that
 cannot be shown) are printed as one line each and answered "continue", unless
@@ -199,13 +269,18 @@ terminal.
 
 Exit status:
   0  the report was written (or --about, --manual, --help, --version ran)
-  1  usage error: unknown option, missing or extra file, bad option value,
-     a page the document does not have
+  1  usage error: unknown option, missing file, bad option value, a page the
+     document does not have, two inputs that would write the same output
   2  the input cannot be used: missing, not a PDF, needs a (different) password,
-     damaged beyond repair, or it has no pages
+     damaged beyond repair, no pages, a folder without PDF files
   3  the report cannot be written: output folder missing or not writable, output
      path is a folder, or the output would overwrite the input
-  4  the plug-in could not be loaded, or it did not produce a report
+  4  the plug-in could not be loaded, or it did not produce a report (or its
+     data); in a batch also a file whose run crashed or ran out of time
+  5  --check: a font of an input has a problem
+  With several inputs the status is the highest of the files that failed (1 to
+  4); when none failed, 5 if --check found a problem, else 0. 130 or 143 when
+  interrupted.
 )";
 }
 

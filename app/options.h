@@ -14,16 +14,29 @@ enum ExitCode : int {
     kExitInput = 2,   // the input cannot be used: missing, not a PDF, password, damaged
     kExitOutput = 3,  // the report cannot be written where asked
     kExitPlugin = 4,  // the plug-in could not be loaded or made no report
+    kExitCheck = 5,   // --check: a font of an input has a problem
 };
+
+// The most files run at once (--jobs).
+constexpr int kMaxJobs = 256;
 
 enum class Action { Report, About, Manual, Help, Version };
 
 struct Options {
     Action action = Action::Report;
-    std::string input;
-    std::string output;   // empty: beside the input
-    std::string plugins;  // empty: the folder beside the program
-    int page = 1;         // 1-based
+    std::vector<std::string> inputs;  // files and folders, as given
+    std::string input;                // the one input of a single-file run
+    // One input: the report file (beside the input when not given). Several inputs or a
+    // folder: the folder the reports go to (empty: each beside its input).
+    std::string output;
+    std::string json;  // empty: no data; "-": standard output; a file, or a folder
+    bool noReport = false;
+    bool summary = false;
+    bool check = false;
+    int jobs = 0;            // files at once; 0: the number of cores
+    double timeout = 600.0;  // seconds a file may take in a batch; 0: no limit
+    std::string plugins;     // empty: the folder beside the program
+    int page = 1;            // 1-based
     bool currentPageOnly = false;
     std::string language;  // "ENU" or "DEU"
     std::optional<std::string> password;
@@ -44,6 +57,8 @@ std::string LanguageFromEnvironment();
 
 // The report's default file name: FILE.pdf -> FILE-fontreport.pdf in the same folder.
 std::string DefaultOutputPath(const std::string& input);
+// FILE.pdf -> FILE (a ".pdf" of any case dropped); other names stay as they are.
+std::string StripPdfExtension(const std::string& name);
 
 const char* HelpText();
 

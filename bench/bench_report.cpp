@@ -18,41 +18,28 @@
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
 #include "host/app.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-long PeakRssKiB() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
-}
+using bench::Clock;
+using bench::PeakRssKiB;
+using bench::Seconds;
 
 // Records when the progress operations begin and end; everything else is ignored.
-class TimingUi : public host::UiSink {
+class TimingUi : public bench::SilentUi {
 public:
     std::vector<Clock::time_point> begins, ends;
     long scanPeakKiB = 0;
-    void Note(const std::string&, const std::string&) override {}
-    int Confirm(const std::string&) override { return 1; }
     void ProgressBegin() override { begins.push_back(Clock::now()); }
     void ProgressEnd() override {
         ends.push_back(Clock::now());
         if (ends.size() == 1) scanPeakKiB = PeakRssKiB();
     }
-    void ProgressSetDuration(int) override {}
-    void ProgressSetValue(int) override {}
-    void ProgressSetText(const std::string&) override {}
 };
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 struct PeerResult {
     double seconds = 0;

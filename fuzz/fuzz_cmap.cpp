@@ -1,7 +1,8 @@
 // Arbitrary bytes as an embedded CMap stream: code space, cidrange/cidchar and usecmap. Input
 // holding the separator "\n%%usecmap-stream\n" is cut there: the first piece is the CMap, the
 // second a parent it names through /UseCMap (which may name predefined CMaps in turn). The
-// CMap built is then asked for code lengths and CIDs.
+// CMap built is then asked for code lengths and CIDs. The same text is read as a ToUnicode
+// CMap too (bfchar, bfrange with single destinations and arrays) and asked for codes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,6 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A parent that names the child closes a cycle the reader must notice.
         if (size % 2 == 1) use.getDict().replaceKey("/UseCMap", stream);
         stream.getDict().replaceKey("/UseCMap", use);
+    }
+
+    auto toUnicode = host::font::ParseToUnicode(input);
+    for (uint32_t code : {0u, 1u, 0x20u, 0x41u, 0xFFu, 0x100u, 0x8140u, 0xFFFFu, 0x10000u,
+                          0xFFFFFFu, 0xFFFFFFFFu}) {
+        uint32_t cps[8];
+        int n = toUnicode->Lookup(code, cps, 8);
+        if (n < 0 || n > 8) std::abort();
+        for (int i = 0; i < n; ++i) {
+            if (cps[i] > 0x10FFFF || (cps[i] >= 0xD800 && cps[i] <= 0xDFFF)) std::abort();
+        }
     }
 
     auto cmap = host::font::EmbeddedCMap(stream);

@@ -4,9 +4,10 @@
 #
 #   fuzz/run.sh [-t SECONDS] [-j PARALLEL] [-b BUILD_DIR] [TARGET...]
 #
-# TARGETs default to all: content cmap tounicode tokenizer run. Each runs SECONDS (default
-# 600) on seeds cut from the shared corpus (when ../shared/corpus exists) and the small seeds
-# of fuzz/seeds; PARALLEL targets run at once (default 1). What a target finds goes to
+# TARGETs default to all: content cmap tounicode tokenizer fontprogram run. Each runs SECONDS
+# (default 600) on seeds cut from the shared corpus (when ../shared/corpus exists) and the
+# small seeds of fuzz/seeds (fontprogram: programs made from Debian's font packages by
+# fuzz/seeds.py --fonts); PARALLEL targets run at once (default 1). What a target finds goes to
 # BUILD_DIR/fuzz-work/TARGET/artifacts; its log to BUILD_DIR/fuzz-work/TARGET.log. Exit status
 # 0 when no target found anything.
 set -eu
@@ -24,7 +25,7 @@ while getopts t:j:b: opt; do
     esac
 done
 shift $((OPTIND - 1))
-targets=${*:-content cmap tounicode tokenizer run}
+targets=${*:-content cmap tounicode tokenizer fontprogram run}
 
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (scripts/install-deps.sh)" >&2; exit 1; }
 CC=clang CXX=clang++ cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -39,13 +40,18 @@ mkdir -p "$work"
 if [ -d "$corpus" ] && [ ! -d "$work/corpus-seeds" ]; then
     /usr/bin/python3 "$here/fuzz/seeds.py" "$work/corpus-seeds" "$corpus"/*.pdf
 fi
+if [ ! -d "$work/font-seeds" ]; then
+    /usr/bin/python3 "$here/fuzz/seeds.py" --fonts "$work/font-seeds"
+fi
 
 run_one() {
     t=$1
     dir=$work/$t
     mkdir -p "$dir/found" "$dir/artifacts"
-    seeds="$here/fuzz/seeds/$t"
+    seeds=""
+    [ -d "$here/fuzz/seeds/$t" ] && seeds="$here/fuzz/seeds/$t"
     [ -d "$work/corpus-seeds/$t" ] && seeds="$seeds $work/corpus-seeds/$t"
+    [ -d "$work/font-seeds/$t" ] && seeds="$seeds $work/font-seeds/$t"
     max_len=65536
     if [ "$t" = run ]; then
         # Whole documents: the shared corpus itself and the bundled sample, read in place.

@@ -24,8 +24,25 @@ constexpr int kItemBufferSize = 256;
 // bounded whatever the host hands over.
 constexpr int kMaxContentNesting = 64;
 
+// Pages inherit their resources through the page tree, which is a few levels deep; the bound
+// ends a /Parent chain that loops.
+constexpr int kMaxInheritLevels = 64;
+
 // A page-number group of the inaccessible-pages notice fills one line.
 constexpr int kPagesPerNoticeLine = 20;
+
+bool IsDictionary(const CosObj& obj) { return gCosHFT->CosObjGetType(obj) == CosDict; }
+
+// The resource dictionary of a page, its own or the nearest ancestor's; null when none.
+CosObj PageResources(PDPage page) {
+    CosObj node = gPDModelHFT->PDPageGetCosObj(page);
+    for (int level = 0; level < kMaxInheritLevels && IsDictionary(node); ++level) {
+        CosObj resources = gCosHFT->CosDictGet(node, "Resources");
+        if (IsDictionary(resources)) return resources;
+        node = gCosHFT->CosDictGet(node, "Parent");
+    }
+    return CosObj();
+}
 
 // Replaces each "%i" of a message, in order, by the next value (messages come from our own
 // tables, but are never used as a printf format).
@@ -80,6 +97,18 @@ CPresentGlyphs::CPresentGlyphs(const CosObj& fontDict) : m_cosFont(fontDict) {}
 
 void CPresentGlyphs::AddIndex(int code) { ++m_mapIndex[code]; }
 
+void CPresentGlyphs::AddIndex(int code, int page) {
+    ++m_mapIndex[code];
+    if (page < 0) return;
+    std::vector<int>& pages = m_mapPages[code];
+    if (pages.empty() || pages.back() != page) pages.push_back(page);
+}
+
+const std::vector<int>* CPresentGlyphs::GetIndexPages(int code) const {
+    auto it = m_mapPages.find(code);
+    return it == m_mapPages.end() ? nullptr : &it->second;
+}
+
 bool CPresentGlyphs::HasIndex(int code) const { return m_mapIndex.count(code) != 0; }
 
 int CPresentGlyphs::GetIndexCount(int code) const {
@@ -99,6 +128,18 @@ void CPresentGlyphs::CollectOrientation(ASFixedMatrix* matrix) {
         m_nTextOrientation = o;
     else if (m_nTextOrientation != o)
         m_nTextOrientation = TextOrientationMixed;
+}
+
+void CPresentGlyphs::NoteUseResources(const std::vector<CosObj>& resources) {
+    if (m_bUseResourcesNoted || resources.empty()) return;
+    m_bUseResourcesNoted = true;
+    const char* subtype = nullptr;
+    CosObj value = gCosHFT->CosDictGet(m_cosFont, "Subtype");
+    if (gCosHFT->CosObjGetType(value) == CosName)
+        subtype = gCoreHFT->AtomGetString(gCosHFT->CosNameValue(value));
+    if (subtype == nullptr || std::strcmp(subtype, "Type3") != 0) return;
+    if (IsDictionary(gCosHFT->CosDictGet(m_cosFont, "Resources"))) return;
+    m_vecUseResources = resources;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -156,7 +197,7 @@ CPresentGlyphs* CFontPresentGlyphs::FindRecord(PDEFont font, bool create) {
 
 void CFontPresentGlyphs::AddIndexToFont(PDEFont* font, int code) {
     CPresentGlyphs* record = FindRecord(font ? *font : nullptr, true);
-    record->AddIndex(code);
+    record->AddIndex(code, m_nCurrentPage);
 }
 
 bool CFontPresentGlyphs::FontHasIndex(PDEFont* font, int code) {
@@ -172,6 +213,11 @@ void CFontPresentGlyphs::CollectFontSize(PDEFont* font, float size) {
 void CFontPresentGlyphs::CollectOrientation(PDEFont* font, ASFixedMatrix* matrix) {
     if (CPresentGlyphs* record = FindRecord(font ? *font : nullptr, false))
         record->CollectOrientation(matrix);
+}
+
+void CFontPresentGlyphs::NoteUseResources(PDEFont* font, const std::vector<CosObj>& resources) {
+    if (CPresentGlyphs* record = FindRecord(font ? *font : nullptr, false))
+        record->NoteUseResources(resources);
 }
 
 CPresentGlyphs* CFontPresentGlyphs::FindFontGlyphStorage(PDEFont* font) {
@@ -255,6 +301,7 @@ int CContentEnumerator::EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* stor
 
         for (int i = first; i <= last; ++i) {
             PDPage page = gPDModelHFT->PDDocAcquirePage(*doc, i);
+            store->SetCurrentPage(i);
             bool stop = false;
             try {
                 result = EnumeratePageContent(&page);
@@ -283,6 +330,7 @@ int CContentEnumerator::EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* stor
         result = -1;
         Service.ExceptionAlert("EnumerateDocContent");
     }
+    store->SetCurrentPage(-1);
     if (m_pProgressBar) {
         m_pProgressBar->EndOperation();
         delete m_pProgressBar;
@@ -297,6 +345,9 @@ int CContentEnumerator::EnumeratePageContent(PDPage* page) {
         PDEContent content = gPagePDEContentHFT->PDPageAcquirePDEContent(*page, gExtensionID);
         if (!content) return -1;
         m_pFontPresentGlyphs->CanAccessContent(1);
+        m_vecResources.clear();
+        if (CosObj resources = PageResources(*page); IsDictionary(resources))
+            m_vecResources.push_back(resources);
         int result;
         try {
             result = EnumerateContent(&content);
@@ -338,7 +389,23 @@ int CContentEnumerator::EnumerateContentAt(PDEContent content, int depth) {
                 }
                 case kPDEForm: {
                     PDEContent nested = gPDFEditReadHFT->PDEFormGetContent(elem);
-                    result = nested ? EnumerateContentAt(nested, depth + 1) : -1;
+                    if (!nested) {
+                        result = -1;
+                        break;
+                    }
+                    // A form without resources of its own uses those in force where it is
+                    // drawn.
+                    CosObj resources =
+                        gCosHFT->CosDictGet(gPDFEditReadHFT->PDEFormGetCosObj(elem), "Resources");
+                    const bool own = IsDictionary(resources);
+                    if (own) m_vecResources.insert(m_vecResources.begin(), resources);
+                    try {
+                        result = EnumerateContentAt(nested, depth + 1);
+                    } catch (...) {
+                        if (own) m_vecResources.erase(m_vecResources.begin());
+                        throw;
+                    }
+                    if (own) m_vecResources.erase(m_vecResources.begin());
                     break;
                 }
                 default:
@@ -364,6 +431,7 @@ int CContentEnumerator::EnumerateTextObject(PDEText text) {
         if (n <= 0) continue;
         int code = Service.GetUns8AsIndex(buffer, n);
         store->AddIndexToFont(&font, code);
+        if (!m_vecResources.empty()) store->NoteUseResources(&font, m_vecResources);
         ASFixedMatrix matrix;
         gPDFEditReadHFT->PDETextGetTextMatrix(text, kPDETextChar, j, &matrix);
         store->CollectOrientation(&font, &matrix);
@@ -371,6 +439,11 @@ int CContentEnumerator::EnumerateTextObject(PDEText text) {
         store->CollectFontSize(&font, Service.fAbs(size));
     }
     return 0;
+}
+
+void CContentEnumerator::SetContentResources(const CosObj& resources) {
+    m_vecResources.clear();
+    if (IsDictionary(resources)) m_vecResources.push_back(resources);
 }
 
 float CContentEnumerator::GetTextFontSize(ASFixedMatrix* matrix) {
@@ -400,7 +473,8 @@ int CContentEnumerator::EnumeratePageAnnots(PDPage* page, CFontPresentGlyphs* st
             PDEFont font = field.GetAcroFieldPDEFont();
             if (!font) continue;
             // The first remark of a font stays.
-            fontSourceTable.emplace(field.GetAcroFieldPDFont(), Service.GetStringByID(78));
+            fontSourceTable.emplace(field.GetAcroFieldPDFont(),
+                                    Service.GetStringByID(kFormFieldRemark));
 
             ASFixedMatrix matrix;
             field.GetAcroFieldMatrix(matrix);

@@ -40,11 +40,15 @@ public:
     CosObj FontCosObj() const { return m_cosFont; }
 
     void AddIndex(int code);
+    // Also notes the page (0-based) the code was shown on; page < 0 notes none.
+    void AddIndex(int code, int page);
     bool HasIndex(int code) const;
     // How often the code was recorded (0 when never).
     int GetIndexCount(int code) const;
     // The codes recorded, ascending, with their counts.
     const std::map<int, int>& GetIndexMap() const { return m_mapIndex; }
+    // The pages a code was shown on, ascending; null when none were noted.
+    const std::vector<int>* GetIndexPages(int code) const;
 
     void CollectFontSize(float size);
     float GetMaxFontSize() const { return m_fMaxFontSize; }
@@ -53,12 +57,23 @@ public:
     void CollectOrientation(ASFixedMatrix* matrix);
     TextOrientation GetTextOrientation() const { return m_nTextOrientation; }
 
+    // The resource dictionaries in force where the font was first used with any known,
+    // innermost first; kept only for a Type3 font without resources of its own, whose glyph
+    // procedures take their resources from there.
+    void NoteUseResources(const std::vector<CosObj>& resources);
+    const std::vector<CosObj>& GetUseResources() const { return m_vecUseResources; }
+
 private:
     CosObj m_cosFont;
+    bool m_bUseResourcesNoted = false;
+    std::vector<CosObj> m_vecUseResources;
     float m_fMaxFontSize = -1.0f;
     float m_fMinFontSize = -1.0f;
     TextOrientation m_nTextOrientation = TextOrientationUndefined;
     std::map<int, int> m_mapIndex;
+    // Pages per code. Pages are walked in order, so a page is appended only when it differs
+    // from the last one noted, which keeps the lists free of repeats.
+    std::unordered_map<int, std::vector<int>> m_mapPages;
 };
 
 // The glyph usage store of one report run.
@@ -69,14 +84,20 @@ public:
     CFontPresentGlyphs(const CFontPresentGlyphs&) = delete;
     CFontPresentGlyphs& operator=(const CFontPresentGlyphs&) = delete;
 
+    // Records the code on the current page.
     void AddIndexToFont(PDEFont* font, int code);
     bool FontHasIndex(PDEFont* font, int code);
     void CollectFontSize(PDEFont* font, float size);
     void CollectOrientation(PDEFont* font, ASFixedMatrix* matrix);
+    void NoteUseResources(PDEFont* font, const std::vector<CosObj>& resources);
 
     CPresentGlyphs* FindFontGlyphStorage(PDEFont* font);
     // The first record whose font dictionary equals fontDict, or null.
     CPresentGlyphs* FindFontGlyphStorage(CosObj fontDict);
+
+    // The page (0-based) whose content, annotations and fields are being walked; -1 none.
+    void SetCurrentPage(int page) { m_nCurrentPage = page; }
+    int GetCurrentPage() const { return m_nCurrentPage; }
 
     void CanAccessContent(unsigned short flag) { m_nContentAccessed = flag; }
     unsigned short CanAccessContent() const { return m_nContentAccessed; }
@@ -96,6 +117,7 @@ private:
 
     PDDoc m_pdDoc;
     unsigned short m_nContentAccessed = 0;
+    int m_nCurrentPage = -1;
     std::vector<int> m_vecUnaccessiblePages;
     std::vector<CPresentGlyphs*> m_vecPresentGlyphs;
 
@@ -135,6 +157,8 @@ public:
     int EnumerateContent(PDEContent* content);
     int EnumeratePageAnnots(PDPage* page, CFontPresentGlyphs* store);
     float GetTextFontSize(ASFixedMatrix* matrix);
+    // The resources of the content that EnumerateContent walks next (an appearance stream's).
+    void SetContentResources(const CosObj& resources);
 
 private:
     int EnumerateContentAt(PDEContent content, int depth);
@@ -142,4 +166,7 @@ private:
 
     CProgressBar* m_pProgressBar = nullptr;
     CFontPresentGlyphs* m_pFontPresentGlyphs = nullptr;
+    // The resource dictionaries in force at the element being walked, innermost first: the
+    // forms' on the way down, the page's or the appearance's last.
+    std::vector<CosObj> m_vecResources;
 };

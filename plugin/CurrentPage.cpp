@@ -1,10 +1,13 @@
 // The frame of every report page that shows one font.
 #include "CurrentPage.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "Errors.h"
+#include "Extraction.h"
 #include "FontInfo.h"
 #include "GeneralInfoPage.h"
 #include "PageTitle.h"
@@ -17,6 +20,11 @@ constexpr float kTitleLinePitch = 16.0f;
 constexpr float kColumnHeadingY = 672.0f;
 constexpr float kRowHeadingX = 15.0f;
 constexpr ASFixed kDarkBlue = 0x8000;  // 0.5: the font name's blue
+// The logo variant font pages carry.
+constexpr int kFontPageLogo = 1;
+// How far a row's labels (glyph name and Unicode value, with their descenders) reach below
+// the glyph origin.
+constexpr float kLabelDepth = 17.0f;
 // Title line of the notice that the page content was refused.
 constexpr int kInvalidContentLine = 4;
 
@@ -27,6 +35,22 @@ bool IsNullObject(const CosObj& obj, const CosObj& cosNull) {
 }
 
 using pageutil::PDEHolder;
+
+// Keeps a glyph's box in the band of its row, from below the row's labels up to below the
+// labels of the row above: the box of a font whose extent is far taller than its glyphs
+// must not cover the labels of other rows. Ordinary fonts' boxes stay as they are.
+void KeepInRowBand(ASFixedRect& box, ASFixed originY) {
+    const float row = std::ceil((CCurrentFontPage::kGridTop - FixedToFloat(originY)) /
+                                    CCurrentFontPage::kRowPitch -
+                                0.001f);
+    const float baseline = CCurrentFontPage::kGridTop - CCurrentFontPage::kRowPitch * row;
+    const ASFixed low = FloatToFixed(baseline - kLabelDepth);
+    const ASFixed high = FloatToFixed(baseline + CCurrentFontPage::kRowPitch - kLabelDepth);
+    const ASFixed top = std::max(box.top, box.bottom);
+    const ASFixed bottom = std::min(box.top, box.bottom);
+    box.top = std::min(top, high);
+    box.bottom = std::max(bottom, low);
+}
 
 std::string Message(int id) { return Service.GetStringByID(id); }
 
@@ -54,6 +78,12 @@ CCurrentFontPage::~CCurrentFontPage() {
         } catch (...) {
         }
     }
+    if (m_pFallbackFont != nullptr) {
+        try {
+            gPDFEditWriteHFT->PDERelease(m_pFallbackFont);
+        } catch (...) {
+        }
+    }
     delete m_pFontInfo;
     delete m_pPageTitle;
 }
@@ -75,6 +105,7 @@ void CCurrentFontPage::ActivatePage() {
     delete m_pPageTitle;
     m_pPageTitle = nullptr;
     m_pPageTitle = new CPageTitle(m_pTitleFont, kTitleLinePitch, kTitleLines);
+    FitTitleBesideLogo(m_pPageTitle, kFontPageLogo);
 }
 
 int CCurrentFontPage::ActivateFont(CosObj font, PDBookmark parent, CPresentGlyphs* usage) {
@@ -86,6 +117,7 @@ int CCurrentFontPage::ActivateFont(CosObj font, PDBookmark parent, CPresentGlyph
     m_pFontInfo = nullptr;
     m_pFontInfo = new CFontInfo(font, nullptr);
     m_pFontInfo->Activate();
+    m_pFontInfo->AcquireFontProgram();
     return 0;
 }
 
@@ -132,7 +164,7 @@ int CCurrentFontPage::CreateGlyphPage() {
         const ASInt32 pageCount = gPDModelHFT->PDDocGetNumPages(m_pdDoc);
         const ASFixedRect mediaBox{0, FloatToFixed(kPageHeight), FloatToFixed(kPageWidth), 0};
         m_pdPage = gPDModelHFT->PDDocCreatePage(m_pdDoc, pageCount - 1, mediaBox);
-        if (pOrvaneLogo != nullptr) pOrvaneLogo->InsertLogo(m_pdDoc, m_pdPage, 1);
+        if (pOrvaneLogo != nullptr) pOrvaneLogo->InsertLogo(m_pdDoc, m_pdPage, kFontPageLogo);
         const int index = gPDModelHFT->PDDocGetNumPages(m_pdDoc) - 1;
         ActivatePage();
         return index;
@@ -293,7 +325,11 @@ int CCurrentFontPage::DrawBoxForDrawnGlyphs() {
                 ASFixedQuad quad;
                 gPDFEditReadHFT->PDETextGetQuad(elem, kPDETextChar, j, &quad);
                 ASFixedRect box{quad.tl.h, quad.tl.v, quad.br.h, quad.br.v};
-                if (box.left != box.right && box.top != box.bottom) {
+                if (box.left == box.right || box.top == box.bottom) continue;
+                ASFixedMatrix origin;
+                gPDFEditReadHFT->PDETextGetTextMatrix(elem, kPDETextChar, j, &origin);
+                KeepInRowBand(box, origin.v);
+                if (box.top > box.bottom) {
                     DrawFontGlyphBox(&box, kDrawnGlyphGrey, kDrawnGlyphGrey, kDrawnGlyphGrey);
                 }
             }
@@ -483,6 +519,227 @@ int CCurrentFontPage::DrawFontTitle() {
         Service.ExceptionAlert("CCurrentFontPage::DrawFontTitle");
         return -1;
     }
+}
+
+// ---------------------------------------------------------------------------------------
+// Extracts-as.
+
+namespace {
+
+// Fallback labels: a blue-green of their own, set oblique.
+constexpr ASFixed kFallbackRGB[3] = {0, 0x7333, 0x8CCD};  // 0, 0.45, 0.55
+// Codes in use: a yellow highlighter over the box, and the count in dark orange.
+constexpr ASFixed kUsedRGB[3] = {fixedOne, 0xEE14, 0x7333};  // 1, 0.93, 0.45
+constexpr ASFixed kUseCountRGB[3] = {0x8CCD, 0x4CCD, 0};     // 0.55, 0.3, 0
+constexpr float kUseCountSize = 5.0f;
+constexpr float kMarkSide = 3.5f;
+constexpr ASFixed kProblemRGB[3] = {fixedOne, 0, 0};
+constexpr float kLegendSize = 6.0f;
+constexpr float kLegendFirstBaseline = 11.0f;
+constexpr float kLegendLineDistance = 8.0f;
+// Title line of the embedded program's problems.
+constexpr int kFontProgramLine = 6;
+constexpr ASFixed kWarningRGB[3] = {0xC000, 0x5999, 0};  // 0.75, 0.35, 0
+
+ASFixed Fx(float v) { return FloatToFixed(v); }
+
+// "12", "3400", "12k", "3M": at most four characters for any count.
+std::string UseCount(int uses) {
+    char buf[16];
+    if (uses < 10000)
+        std::snprintf(buf, sizeof buf, "%d", uses);
+    else if (uses < 1000000)
+        std::snprintf(buf, sizeof buf, "%dk", uses / 1000);
+    else
+        std::snprintf(buf, sizeof buf, "%dM", uses / 1000000);
+    return buf;
+}
+
+}  // namespace
+
+bool CCurrentFontPage::ShowsExtractsAs() { return gExtractsAsHFT != nullptr; }
+
+float CCurrentFontPage::FallbackLabelBelow(const CIndexToUnicodeMap* map, int code) {
+    if (map == nullptr) return 15;
+    int length = 0;
+    const char* value = map->GetUnicodeValue(code, length);
+    return value == nullptr || std::strcmp(value, "(null)") == 0 ? 20 : 15;
+}
+
+int CCurrentFontPage::UsesOf(int code) const {
+    return m_pPresentGlyphs != nullptr ? m_pPresentGlyphs->GetIndexCount(code) : 0;
+}
+
+CCurrentFontPage::ExtractsAsCell CCurrentFontPage::ExtractsAsCellFor(int code, int codeLength,
+                                                                     bool labelled, float below,
+                                                                     int uses) {
+    ExtractsAsCell cell;
+    cell.code = code;
+    cell.uses = uses;
+    const CodeExtraction extraction = ExtractCode(*m_pFontInfo, code, codeLength);
+    if (labelled && extraction.IsFallback()) {
+        cell.label = UnicodeLabel(extraction.text) + SourceMark(extraction.source);
+        cell.labelBelow = below;
+    }
+    // A subset program lacks the glyphs of the codes nobody uses: only a used code's missing
+    // glyph is a fault.
+    cell.problem = extraction.IsTextProblem() || (uses > 0 && extraction.glyphPresent == 0);
+    return cell;
+}
+
+PDEFont CCurrentFontPage::FallbackLabelFont() {
+    if (m_pFallbackFont == nullptr) {
+        PDSysFontAttrs attrs;
+        attrs.name = Atom("Helvetica-Oblique");
+        PDSysFont sysFont = gPDSysFontHFT->PDFindSysFont(&attrs, sizeof(attrs), 1);
+        if (sysFont != nullptr)
+            m_pFallbackFont = gPDFEditWriteHFT->PDEFontCreateFromSysFont(sysFont, 3);
+    }
+    return m_pFallbackFont != nullptr ? m_pFallbackFont : m_pTitleFont;
+}
+
+void CCurrentFontPage::DrawBoxes(const std::vector<Box>& boxes, const ASFixed* rgb,
+                                 const char* blendMode) {
+    if (boxes.empty()) return;
+    PDEGraphicState gstate;
+    gPDFEditWriteHFT->PDEDefaultGState(&gstate);
+    gstate.fillColorSpec.space = m_pdeRGBSpace;
+    gstate.fillColorSpec.value = PDEColorValue{{rgb[0], rgb[1], rgb[2], 0}};
+    PDEExtGState blend = nullptr;
+    if (blendMode != nullptr) blend = gPDFEditWriteHFT->PDEExtGStateCreateNew(m_cosDoc);
+    PDEHolder blendHolder(blend);
+    if (blend != nullptr) gPDFEditWriteHFT->PDEExtGStateSetBlendMode(blend, Atom(blendMode));
+    gstate.extGState = blend;
+    PDEHolder path(gPDFEditWriteHFT->PDEPathCreate());
+    gPDFEditWriteHFT->PDEElementSetGState(path.Get(), &gstate);
+    gPDFEditWriteHFT->PDEPathSetPaintOp(path.Get(), kPDEFill);
+    for (const Box& box : boxes) {
+        gPDFEditWriteHFT->PDEPathAddSegment(path.Get(), kPDERect, Fx(box.x), Fx(box.y), Fx(box.w),
+                                            Fx(box.h), 0, 0);
+    }
+    AddElement(path.Take());
+}
+
+int CCurrentFontPage::DrawExtractsAsCells(const std::vector<ExtractsAsCell>& cells, bool showUses,
+                                          bool showFallbacks) {
+    try {
+        std::vector<Box> highlights, marks;
+        for (const ExtractsAsCell& cell : cells) {
+            const float x = pageutil::CellX(cell.code), y = pageutil::CellY(cell.code);
+            // The highlight covers the box from its fallback label below to the count above,
+            // leaving a point free towards each neighbour.
+            if (showUses && cell.uses > 0) highlights.push_back({x - 1, y - 22, 33, 39});
+            // Just left of the glyph, like a bullet: the neighbour's glyph is far off.
+            if (cell.problem) marks.push_back({x - 4.5f, y + 4.5f, kMarkSide, kMarkSide});
+        }
+        // Multiply keeps what lies beneath readable: black stays black, white turns yellow.
+        DrawBoxes(highlights, kUsedRGB, "Multiply");
+        DrawBoxes(marks, kProblemRGB, nullptr);
+
+        PDEGraphicState fallbackState = pageutil::BlackRGBState(m_pdeRGBSpace);
+        fallbackState.fillColorSpec.value =
+            PDEColorValue{{kFallbackRGB[0], kFallbackRGB[1], kFallbackRGB[2], 0}};
+        PDEGraphicState countState = pageutil::BlackRGBState(m_pdeRGBSpace);
+        countState.fillColorSpec.value =
+            PDEColorValue{{kUseCountRGB[0], kUseCountRGB[1], kUseCountRGB[2], 0}};
+        PDEHolder labelText(gPDFEditWriteHFT->PDETextCreate());
+        pageutil::LabelWriter labels(labelText.Get(), FallbackLabelFont());
+        PDEHolder countText(gPDFEditWriteHFT->PDETextCreate());
+        pageutil::LabelWriter counts(countText.Get(), m_pTitleFont);
+        ASFixedMatrix matrix;
+        for (const ExtractsAsCell& cell : cells) {
+            const float x = pageutil::CellX(cell.code), y = pageutil::CellY(cell.code);
+            if (!cell.label.empty()) {
+                const float size = labels.Fit(
+                    cell.label, FindFontSizeForGlyphName(static_cast<int>(cell.label.size())));
+                InitiateTextPlacement(x, y - cell.labelBelow, size, &matrix, TextOrientation0);
+                labels.Add(cell.label, fallbackState, matrix);
+            }
+            if (showUses && cell.uses > 0) {
+                // Right-aligned in the box's upper right corner, where glyphs seldom reach.
+                const std::string count = UseCount(cell.uses);
+                const float width = counts.Width(count) * kUseCountSize;
+                InitiateTextPlacement(x + 31.5f - width, y + 12, kUseCountSize, &matrix,
+                                      TextOrientation0);
+                counts.Add(count, countState, matrix);
+            }
+        }
+        if (labels.Count() > 0) AddElement(labelText.Take());
+        if (counts.Count() > 0) AddElement(countText.Take());
+        DrawExtractsAsLegend(showUses, showFallbacks);
+        return 0;
+    } catch (...) {
+        Service.ExceptionAlert("CCurrentFontPage::DrawExtractsAsCells");
+        return -1;
+    }
+}
+
+void CCurrentFontPage::DrawExtractsAsLegend(bool showUses, bool showFallbacks) {
+    static constexpr ASFixed kBlack[3] = {0, 0, 0};
+    PDEFont fallbackFont = FallbackLabelFont();
+    PDEHolder text(gPDFEditWriteHFT->PDETextCreate());
+    int runs = 0;
+    auto add = [&](CPageTitleLine& line, PDEFont font, const std::string& piece,
+                   const ASFixed* rgb) {
+        line.AddText(font, text.Get(), runs++, piece.c_str(), static_cast<int>(piece.size()),
+                     rgb[0], rgb[1], rgb[2], 0);
+    };
+    // Line 1: the fallback label and the sources its mark names.
+    if (showFallbacks) {
+        CPageTitleLine sources(kLegendSize, kGridLeft, kLegendFirstBaseline, m_pTitleFont);
+        add(sources, fallbackFont, "U+XXXX", kFallbackRGB);
+        add(sources, m_pTitleFont, "  " + Message(81), kBlack);
+        const host::ExtractSource kinds[] = {host::kExtractGlyphName, host::kExtractBuiltIn,
+                                             host::kExtractCollection, host::kExtractFontCmap};
+        for (size_t i = 0; i < std::size(kinds); ++i) {
+            add(sources, fallbackFont, std::string(1, SourceMark(kinds[i])), kFallbackRGB);
+            const std::string name = " " + Message(82 + static_cast<int>(i));
+            add(sources, m_pTitleFont, i + 1 < std::size(kinds) ? name + ", " : name, kBlack);
+        }
+    }
+
+    // Line 2: the red mark and, on pages that show them, the codes in use.
+    const float baseline = kLegendFirstBaseline - kLegendLineDistance;
+    const std::vector<Box> marks{{kGridLeft, baseline, kMarkSide, kMarkSide}};
+    CPageTitleLine problems(kLegendSize, kGridLeft + kMarkSide + 2, baseline, m_pTitleFont);
+    add(problems, m_pTitleFont, Message(86), kBlack);
+    std::vector<Box> highlights;
+    if (showUses) {
+        const float left = FixedToFloat(problems.CurrentPoint()->h) + 12;
+        highlights.push_back({left, baseline - 1.5f, 10, kLegendSize + 1.5f});
+        problems.CurrentPoint()->h = Fx(left + 2);
+        add(problems, m_pTitleFont, "12", kUseCountRGB);
+        problems.CurrentPoint()->h = Fx(left + 12);
+        add(problems, m_pTitleFont, Message(87), kBlack);
+    }
+    AddElement(text.Take());
+    DrawBoxes(marks, kProblemRGB, nullptr);
+    DrawBoxes(highlights, kUsedRGB, "Multiply");
+}
+
+bool CCurrentFontPage::DrawFontProgramLine() {
+    if (m_pFontInfo == nullptr || m_pPageTitle == nullptr) return false;
+    CFontInfo& font = *m_pFontInfo;
+    if (pageutil::FontFileCorrupt(font)) {
+        pageutil::AddFontFileErrorLine(*m_pPageTitle);
+        InsertTitleText();
+        return true;
+    }
+    const host::FontProgramInfo* program = font.GetFontProgramInfo();
+    if (!font.HasErrorState(errFontProgramKind) || program == nullptr) return false;
+    const CFontInfo* descendant = font.GetNthDescendantFonts(0);
+    const std::string type = descendant != nullptr ? descendant->GetFontType() : font.GetFontType();
+    const std::string format(program->format, strnlen(program->format, sizeof program->format));
+    const std::string text =
+        FontError.GetErrorDescription(errFontProgramKind) + " (" + format + " in " + type + ")";
+    m_pPageTitle->AddTextToLine(kFontProgramLine, text.c_str(), static_cast<int>(text.size()),
+                                kWarningRGB[0], kWarningRGB[1], kWarningRGB[2], 1);
+    if (pGeneralInfo != nullptr) {
+        pGeneralInfo->DrawLine(kFontProgramLine, text.c_str(), static_cast<int>(text.size()),
+                               kWarningRGB[0], kWarningRGB[1], kWarningRGB[2]);
+    }
+    InsertTitleText();
+    return true;
 }
 
 bool CCurrentFontPage::HasGlypsWidth(int code) {

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "ContentEnumerator.h"
 #include "PIMain.h"
 
 class CFontInfo;
+class CIndexToUnicodeMap;
 class CPageTitle;
 
 class CCurrentFontPage {
@@ -70,6 +72,10 @@ public:
     bool IsCompact();
     bool IsOpenType();
     bool HasToUnicodeSection();
+    // The font model, once ActivateFont made it; and the font's bookmark, which leads to its
+    // first page.
+    CFontInfo* GetFontInfo() const { return m_pFontInfo; }
+    PDBookmark GetFontBookmark() const { return m_fontBookmark; }
 
     // Page geometry.
     static constexpr float kPageWidth = 595.0f;
@@ -92,6 +98,36 @@ protected:
     // The host's insertion index that keeps the elements in the order they were made.
     ASInt32 HostInsertIndex() const;
 
+    // Extracts-as (only with the host's extraction service): what text extractors get where
+    // the page shows no ToUnicode value, a red mark where they get nothing usable, and on
+    // simple-font pages the codes the document uses, with their counts.
+    struct ExtractsAsCell {
+        int code = 0;           // the box is that of the code's low byte
+        std::string label;      // "U+XXXX" and the source mark; empty for none
+        float labelBelow = 15;  // how far below the glyph origin the label stands
+        bool problem = false;   // red mark
+        int uses = 0;           // how often the document uses the code
+    };
+    static bool ShowsExtractsAs();
+    // Where a fallback label goes: the Unicode label's place (15 below the glyph origin) when
+    // the page draws no Unicode label there, or under the "(missing)" the page draws where its
+    // ToUnicode map lacks the code (20).
+    static float FallbackLabelBelow(const CIndexToUnicodeMap* map, int code);
+    // How often the document uses the code (0 without a usage record).
+    int UsesOf(int code) const;
+    // The cell of a code: labelled says whether the page labels the code at all, below where
+    // a fallback label goes (15: the Unicode label's place; 20: under "(missing)").
+    ExtractsAsCell ExtractsAsCellFor(int code, int codeLength, bool labelled, float below,
+                                     int uses);
+    // Draws the cells (highlights and counts only when showUses) and the legend at the foot,
+    // whose line on fallback labels only when the page can show them; 0, or -1 after a host
+    // error.
+    int DrawExtractsAsCells(const std::vector<ExtractsAsCell>& cells, bool showUses,
+                            bool showFallbacks);
+    // Puts the embedded program's problem (corrupt, or of the wrong kind) on title line 6 and
+    // into the page; false when there is none.
+    bool DrawFontProgramLine();
+
     CosDoc m_cosDoc;
     CosObj m_cosFont;
     CosObj m_cosNull;
@@ -110,12 +146,29 @@ protected:
     CPageTitle* m_pPageTitle;
     CPresentGlyphs* m_pPresentGlyphs;
     PDEColorSpace m_pdeRGBSpace;
+
+private:
+    // The face of the fallback labels (Helvetica-Oblique), made on first use; the title font
+    // when the host has none.
+    PDEFont FallbackLabelFont();
+    void DrawExtractsAsLegend(bool showUses, bool showFallbacks);
+    struct Box {
+        float x, y, w, h;  // lower left corner, width and height
+    };
+    // One filled path of the boxes, with a blend mode when one is given.
+    void DrawBoxes(const std::vector<Box>& boxes, const ASFixed* rgb, const char* blendMode);
+
+    PDEFont m_pFallbackFont = nullptr;  // owned
 };
 
 // A simple (single-byte) font: the 256 codes in one grid.
 class CCurrentRegularFontPage : public CCurrentFontPage {
 public:
     using CCurrentFontPage::CCurrentFontPage;
+    // What drawing the glyphs does to a simple font's model before anything is drawn: the
+    // standard glyph names for codes without one, and for a TrueType font a ToUnicode table
+    // dropped when it maps codes the font has no glyph for. Also for a font only recorded.
+    static void PrepareFontModel(CFontInfo& font);
     int DrawFont() override;
     int DrawFontTitle() override;
     int DrawFontGlyphs(float size) override;
@@ -123,6 +176,8 @@ public:
     int DrawFontGrid() override;
     int DrawBoxForSkippedGlyphs() override;
     bool IsGlyphPresent(int code) override;
+    // The extracts-as cells of the 256 codes.
+    int DrawFontExtractsAs();
 };
 
 // A Type3 font: glyph size from the font matrix and the used sizes, glyphs turned as used.
@@ -154,6 +209,8 @@ public:
     int DrawFontGlyphNames() override;
     int DrawFontGrid() override;
     int DrawFontTitle() override;
+    // The extracts-as cells of the current range.
+    int DrawFontExtractsAs();
 
 protected:
     int m_nRangeStart;

@@ -79,6 +79,7 @@ int CCurrentUnicodeFontPage::DrawFont() {
                     pGeneralInfo->StopTextSegment(&action);
                 }
                 DrawFontGrid();
+                DrawFontExtractsAs();
                 if (firstPage) CreateInfoBookmarkPack();
                 CreateFontBookmark(m_fontBookmark, RangeText(m_nRangeStart, m_nDrawnGlyphs));
             }
@@ -193,13 +194,33 @@ int CCurrentUnicodeFontPage::DrawFontGrid() {
 int CCurrentUnicodeFontPage::DrawFontTitle() {
     try {
         CCurrentFontPage::DrawFontTitle();
-        if (FontFileCorrupt(*m_pFontInfo)) {
-            AddFontFileErrorLine(*m_pPageTitle);
-            InsertTitleText();
-        }
+        DrawFontProgramLine();
         return 0;
     } catch (...) {
         Service.ExceptionAlert("CCurrentUnicodeFontPage::DrawFontTitle");
+        return -1;
+    }
+}
+
+int CCurrentUnicodeFontPage::DrawFontExtractsAs() {
+    if (!ShowsExtractsAs()) return 0;
+    try {
+        CIndexToUnicodeMap* map = m_pFontInfo->GetBFCharMap();
+        PDEFont font = m_pFontInfo->GetPDEFont();
+        std::vector<ExtractsAsCell> cells;
+        for (int code = m_nRangeStart; code < m_nRangeStart + kRangeSize; ++code) {
+            if (!IsGlyphPresent(code)) continue;
+            // Without a table the label's place is free; where the table lacks the code the
+            // page says "(missing)" there and the fallback goes below.
+            const float below = FallbackLabelBelow(map, code);
+            const int uses = UsesOf(code);
+            cells.push_back(ExtractsAsCellFor(
+                code, gPDFEditReadHFT->PDEFontGetCodeLength(font, code), true, below, uses));
+        }
+        // Every code on these pages is one the document uses: no highlights needed.
+        return DrawExtractsAsCells(cells, false, true);
+    } catch (...) {
+        Service.ExceptionAlert("CCurrentUnicodeFontPage::DrawFontExtractsAs");
         return -1;
     }
 }

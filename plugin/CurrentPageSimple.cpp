@@ -5,6 +5,7 @@
 
 #include "CurrentPage.h"
 #include "Errors.h"
+#include "Extraction.h"
 #include "FontInfo.h"
 #include "GeneralInfoPage.h"
 #include "PageTitle.h"
@@ -12,20 +13,6 @@
 #include "Service.h"
 
 using namespace pageutil;
-
-namespace {
-
-// Type3 fonts: a code can only be drawn when its glyph name has a glyph procedure; viewers
-// complain about the others.
-bool HasGlyphProcedure(CFontInfo& font, int code) {
-    char** names = font.GetEncodingArray();
-    if (names == nullptr || names[code] == nullptr) return false;
-    CosObj charProcs = gCosHFT->CosDictGet(font.GetFontCosObj(), "CharProcs");
-    if (gCosHFT->CosObjGetType(charProcs) != CosDict) return false;
-    return gCosHFT->CosDictKnown(charProcs, names[code]);
-}
-
-}  // namespace
 
 int CCurrentRegularFontPage::DrawFont() {
     m_fontBookmark = CreateFontBookmark(m_parentBookmark, FontBookmarkTitle(GetFontName()));
@@ -49,16 +36,14 @@ int CCurrentRegularFontPage::DrawFont() {
     if (pGeneralInfo != nullptr) pGeneralInfo->StopTextSegment(&action);
     DrawFontGrid();
     CreateInfoBookmarkPack();
+    DrawFontExtractsAs();
     return result;
 }
 
 int CCurrentRegularFontPage::DrawFontTitle() {
     CCurrentFontPage::DrawFontTitle();
     try {
-        if (m_pFontInfo != nullptr && m_pPageTitle != nullptr && FontFileCorrupt(*m_pFontInfo)) {
-            AddFontFileErrorLine(*m_pPageTitle);
-            InsertTitleText();
-        }
+        DrawFontProgramLine();
     } catch (...) {
         Service.ExceptionAlert("CCurrentFontPage::DrawFontTitle");
     }
@@ -83,31 +68,33 @@ bool CCurrentRegularFontPage::IsGlyphPresent(int code) {
     return m_pPresentGlyphs != nullptr && m_pPresentGlyphs->HasIndex(code);
 }
 
+void CCurrentRegularFontPage::PrepareFontModel(CFontInfo& font) {
+    font.AssignStandardEncodingNames();
+    CIndexToUnicodeMap* map = font.HasToUnicodeSection() ? font.GetBFCharMap() : nullptr;
+
+    // A TrueType font whose ToUnicode table maps a code the font has no glyph for makes
+    // viewers extract text that is not on the page: the report's copy loses the table.
+    if (font.GetFontType() == Message(25) && map != nullptr && map->GetSize() > 0) {
+        const int first = std::max(font.FirstChar(), 0);
+        const int last = std::min(font.LastChar(), 255);
+        for (int code = first; code <= last; ++code) {
+            if (font.HasGlyphWidth(code) || !map->HasUnicodeValue(code)) continue;
+            CosObj fontDict = font.GetFontCosObj();
+            if (gCosHFT->CosDictKnown(fontDict, "ToUnicode")) {
+                gCosHFT->CosDictRemove(fontDict, "ToUnicode");
+            }
+            font.ClearToUnicodeSection();
+            font.AddErrorState(errToUnicodeRemoved);
+            break;
+        }
+    }
+}
+
 int CCurrentRegularFontPage::DrawFontGlyphs(float size) {
     try {
         CFontInfo& font = *m_pFontInfo;
-        const std::string type = font.GetFontType();
-        const bool trueType = type == Message(25);
-        const bool type3 = type == Message(26);
-        font.AssignStandardEncodingNames();
-        CIndexToUnicodeMap* map = font.HasToUnicodeSection() ? font.GetBFCharMap() : nullptr;
-
-        // A TrueType font whose ToUnicode table maps a code the font has no glyph for makes
-        // viewers extract text that is not on the page: the report's copy loses the table.
-        if (trueType && map != nullptr && map->GetSize() > 0) {
-            const int first = std::max(font.FirstChar(), 0);
-            const int last = std::min(font.LastChar(), 255);
-            for (int code = first; code <= last; ++code) {
-                if (HasGlypsWidth(code) || !map->HasUnicodeValue(code)) continue;
-                CosObj fontDict = font.GetFontCosObj();
-                if (gCosHFT->CosDictKnown(fontDict, "ToUnicode")) {
-                    gCosHFT->CosDictRemove(fontDict, "ToUnicode");
-                }
-                font.ClearToUnicodeSection();
-                font.AddErrorState(errToUnicodeRemoved);
-                break;
-            }
-        }
+        const bool type3 = font.GetFontType() == Message(26);
+        PrepareFontModel(font);
 
         // Labels, marks and the title still show what the font holds.
         if (FontFileCorrupt(font)) return 0;
@@ -210,6 +197,31 @@ int CCurrentRegularFontPage::DrawFontGlyphNames() {
         return 0;
     } catch (...) {
         Service.ExceptionAlert("CCurrentRegularFontPage::DrawFontGlyphNames");
+        return -1;
+    }
+}
+
+int CCurrentRegularFontPage::DrawFontExtractsAs() {
+    if (!ShowsExtractsAs()) return 0;
+    try {
+        CFontInfo& font = *m_pFontInfo;
+        // A table the report removed from its copy shows none of its values, and no others
+        // in their place: the title says why the page has no Unicode labels.
+        const bool labels = !font.HasErrorState(errToUnicodeRemoved);
+        CIndexToUnicodeMap* map = font.HasToUnicodeSection() ? font.GetBFCharMap() : nullptr;
+        std::vector<ExtractsAsCell> cells;
+        for (int code = 0; code < 256; ++code) {
+            const int uses = UsesOf(code);
+            // The codes that carry labels: present, and not named .notdef.
+            const bool labelled = IsGlyphPresent(code) && !font.IsNotdefEncoding(code);
+            if (!labelled && uses == 0) continue;
+            // Where the table has no value the page says "(missing)"; the fallback goes below.
+            const float below = FallbackLabelBelow(map, code);
+            cells.push_back(ExtractsAsCellFor(code, 1, labelled && labels, below, uses));
+        }
+        return DrawExtractsAsCells(cells, true, labels);
+    } catch (...) {
+        Service.ExceptionAlert("CCurrentRegularFontPage::DrawFontExtractsAs");
         return -1;
     }
 }

@@ -144,12 +144,18 @@ int CCurrentType3FontPage::DrawBoxForDrawnGlyphs() {
         for (int code = 0; code < 256; ++code) {
             if (!IsGlyphPresent(code)) continue;
             InitiateTextPlacement(CellX(code), CellY(code), kGlyphSize, &matrix, TextOrientation0);
-            if (!HasGlypsWidth(code)) continue;
-            const int width = m_pFontInfo->GetGlyphWidth(code);
-            float g = static_cast<float>(k * width * kGlyphSize * fa);
-            if (!std::isfinite(g)) continue;
-            // Mirrored font matrices give negative widths; they are capped like the others.
-            g = std::min(std::fabs(g), kWidestGlyphBox);
+            // A code the document uses outside FirstChar..LastChar has no width, but its cell
+            // must still stand out from the unused ones: it gets a square box.
+            float g = kGlyphSize;
+            if (HasGlypsWidth(code)) {
+                const int width = m_pFontInfo->GetGlyphWidth(code);
+                g = static_cast<float>(k * width * kGlyphSize * fa);
+                if (!std::isfinite(g)) continue;
+                // Mirrored font matrices give negative widths; they are capped like the others.
+                g = std::min(std::fabs(g), kWidestGlyphBox);
+            } else if (m_pPresentGlyphs == nullptr || !m_pPresentGlyphs->HasIndex(code)) {
+                continue;
+            }
             ASFixedRect rect{matrix.h, matrix.v, matrix.h + FloatToFixed(g),
                              matrix.v + FloatToFixed(kGlyphSize)};
             DrawFontGlyphBox(&rect, kDrawnGlyphGrey, kDrawnGlyphGrey, kDrawnGlyphGrey);

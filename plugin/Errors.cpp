@@ -26,6 +26,7 @@ void CFontError::Initialize() {
         if (entry.first == errLast) break;
         m_mapErrorDescriptions.insert(entry);
     }
+    m_mapErrorDescriptions.emplace(errFontProgramKind, Service.GetStringByID(80));
 }
 
 std::string CFontError::GetErrorDescription(ErrorCode code) {

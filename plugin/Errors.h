@@ -13,6 +13,10 @@ enum ErrorCode : int {
     errEmbeddedFontCorrupt = 4,
     errGlyphTable = 5,
     errLast = 6,  // end marker, has no description
+
+    // States found by loading the embedded font program through the host's extraction
+    // service, numbered apart from the list that errLast ends.
+    errFontProgramKind = 100,  // the program is of another kind than the font's type expects
 };
 
 class CFontError {

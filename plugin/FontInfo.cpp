@@ -201,6 +201,33 @@ void CFontInfo::AcquireCIDSystemInfo() {
     }
 }
 
+void CFontInfo::AcquireFontProgram() {
+    // The Type0 font asks for its descendant's program; the descendant's own model does not.
+    if (gExtractsAsHFT == nullptr || m_pParentFont != nullptr || m_programInfo) return;
+    try {
+        host::FontProgramInfo info;
+        gExtractsAsHFT->GetFontProgramInfo(m_cosFont, &info);
+        m_programInfo = info;
+        if (info.kind == host::kProgramNone) return;
+        if (!info.loads) {
+            // A FontFile3 that does not even decode has said so already.
+            const CFontInfo* descendant = GetNthDescendantFonts(0);
+            if (!HasErrorState(errEmbeddedFontCorrupt) &&
+                (descendant == nullptr || !descendant->HasErrorState(errEmbeddedFontCorrupt)))
+                AddErrorState(errEmbeddedFontCorrupt);
+        } else if (!info.kindMatches) {
+            AddErrorState(errFontProgramKind);
+        }
+    } catch (const host::Error& e) {
+        // A document whose programs exceed the host's budget is no fault of this font: its
+        // program stays unknown, as a cut made by any other safety bound.
+        if (e.Code() == errLimitExceeded)
+            NoteReadLimit();
+        else
+            Service.ExceptionAlert("AcquireFontProgram");
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Accessors and predicates.
 
@@ -236,6 +263,13 @@ long CFontInfo::GetFontFileLength() const {
 CIndexToUnicodeMap* CFontInfo::GetBFCharMap() const {
     if (m_pToUnicodeSection == nullptr) return nullptr;
     CIndexToUnicodeMap* map = m_pToUnicodeSection->GetBFCharMap();
+    return map != nullptr && map->GetSize() > 0 ? map : nullptr;
+}
+
+CIndexToUnicodeMap* CFontInfo::GetExtractionMap() const {
+    if (CIndexToUnicodeMap* map = GetBFCharMap(); map != nullptr) return map;
+    if (m_pRemovedToUnicodeSection == nullptr) return nullptr;
+    CIndexToUnicodeMap* map = m_pRemovedToUnicodeSection->GetBFCharMap();
     return map != nullptr && map->GetSize() > 0 ? map : nullptr;
 }
 
@@ -318,7 +352,10 @@ bool CFontInfo::HasErrorState(::ErrorCode e) const {
 
 void CFontInfo::AddErrorState(::ErrorCode e) { m_errorStates.push_back(e); }
 
-void CFontInfo::ClearToUnicodeSection() { m_pToUnicodeSection.reset(); }
+void CFontInfo::ClearToUnicodeSection() {
+    if (m_pToUnicodeSection != nullptr) m_pRemovedToUnicodeSection = std::move(m_pToUnicodeSection);
+    m_pToUnicodeSection.reset();
+}
 
 void CFontInfo::AssignStandardEncodingNames() {
     if (IsSymbolicGlyphs() || IsEmbedded() || m_pEncodingArray == nullptr ||

@@ -4,6 +4,7 @@
 
 #include <bitset>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,17 @@ public:
     bool GetCIDSystemInfo(Font_CIDSystemInfo* out) const;
     long GetFontFileLength() const;
     CIndexToUnicodeMap* GetBFCharMap() const;
+    // The ToUnicode map that text extractors read: the font's, also after the report's copy
+    // lost its table (ClearToUnicodeSection); null when there is none.
+    CIndexToUnicodeMap* GetExtractionMap() const;
+    // The embedded font program (a Type0 font's: its descendant's) as the host's extraction
+    // service loaded it; null without that service or for a descendant's own model.
+    const host::FontProgramInfo* GetFontProgramInfo() const {
+        return m_programInfo ? &*m_programInfo : nullptr;
+    }
     long GetToUnicodeLenght() const;
+    // The parsed ToUnicode section; null after ClearToUnicodeSection.
+    const CToUnicodeSection* GetToUnicodeSection() const { return m_pToUnicodeSection.get(); }
     const float* GetFontBox() const { return m_fontBox; }
     const std::vector<::ErrorCode>& GetErrorStates() const { return m_errorStates; }
 
@@ -119,6 +130,13 @@ public:
     bool HasCIDSet() const;
     bool HasCharSet() const;
     bool HasErrorState(::ErrorCode e) const;
+
+    // Loads the embedded program through the host's extraction service (once; nothing without
+    // the service) and records what is wrong with it: a program that does not load as
+    // errEmbeddedFontCorrupt, whatever its kind, one of another kind than the font's type
+    // expects as errFontProgramKind. Not part of Activate: the descriptor's own check of a
+    // FontFile3 is all the model finds by itself; the font pages add this one.
+    void AcquireFontProgram();
 
     // Changes made by the font pages after activation.
     void AddErrorState(::ErrorCode e);
@@ -184,6 +202,9 @@ private:
     Font_CIDSystemInfo m_cidSystemInfo;
     CFontInfo* m_pParentFont;
     std::unique_ptr<CToUnicodeSection> m_pToUnicodeSection;
+    // The table the report's copy lost: still what extractors of the document read.
+    std::unique_ptr<CToUnicodeSection> m_pRemovedToUnicodeSection;
+    std::optional<host::FontProgramInfo> m_programInfo;
     std::unique_ptr<CFontDescriptor> m_pFontDescriptor;
     CFarEastEncoding m_farEastEncoding;
     std::vector<ASInt16> m_glyphWidths;

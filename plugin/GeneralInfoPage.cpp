@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PageTitle.h"
+#include "PageUtil.h"
 #include "Service.h"
 #include "orvane_logo_digest.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr float kPageWidth = 595.0f;
 constexpr float kPageHeight = 792.0f;
+// Title text ends as far from the right edge as it starts from the left one.
+constexpr float kTextRight = kPageWidth - 50.0f;
 // A segment needs this many lines below its start (the seven title lines of a font).
 constexpr int kSegmentLines = 7;
 constexpr int kFirstLineOfContinuation = 2;
@@ -134,6 +137,7 @@ int CGeneralInfo::CreateGeneralInfoPage() {
         page->Initialize();
         page->ActivatePage();
         page->GetPageTitle()->ReserveLines(m_nLinesPerPage);
+        FitTitleBesideLogo(page->GetPageTitle(), 0);
         m_pPage = std::move(page);
         if (pOrvaneLogo != nullptr) pOrvaneLogo->InsertLogo(m_pdDoc, m_pdPage, 0);
         return 0;
@@ -188,19 +192,7 @@ int CGeneralInfo::CreateLinkAnnot(PDAction* action) {
     try {
         ASFixedRect area;
         m_pSegment->GetAreaBox(&area);
-        PDAnnot annot =
-            gPDModelHFT->PDPageAddNewAnnot(m_pdPage, -2, gCoreHFT->AtomFromString("Link"), &area);
-        CosObj dict = gPDModelHFT->PDAnnotGetCosObj(annot);
-        if (gCosHFT->CosObjGetType(dict) == CosDict) {
-            gCosHFT->CosDictPut(dict, "A", gPDModelHFT->PDActionGetCosObj(*action));
-            CosDoc cosDoc = gPDModelHFT->PDDocGetCosDoc(m_pdDoc);
-            CosObj border = gCosHFT->CosNewDict(cosDoc, false, 3);
-            gCosHFT->CosDictPut(
-                border, "Type",
-                gCosHFT->CosNewName(cosDoc, false, gCoreHFT->AtomFromString("Border")));
-            gCosHFT->CosDictPut(border, "W", gCosHFT->CosNewInteger(cosDoc, false, 0));
-            gCosHFT->CosDictPut(dict, "BS", border);
-        }
+        pageutil::AddLinkAnnot(m_pdDoc, m_pdPage, area, *action);
     } catch (...) {
         Service.ExceptionAlert("CGeneralInfo::CreateLinkAnnot");
     }
@@ -276,6 +268,57 @@ bool CLogo::HasLogo(int variant) const {
 CosObj CLogo::GetLogoObject(int variant) const {
     if (variant < 0 || variant > 1) return CosObj();
     return m_variants[variant].cosLogo;
+}
+
+bool CLogo::GetLogoBox(int variant, ASFixedRect* box) const {
+    if (!HasLogo(variant) || box == nullptr) return false;
+    const LogoVariant& logo = m_variants[variant];
+    auto numbers = [](const CosObj& array, double* out, ASInt32 count) {
+        if (gCosHFT->CosObjGetType(array) != CosArray || gCosHFT->CosArrayLength(array) != count)
+            return false;
+        for (ASInt32 i = 0; i < count; ++i) {
+            CosObj item = gCosHFT->CosArrayGet(array, i);
+            const CosType type = gCosHFT->CosObjGetType(item);
+            if (type != CosInteger && type != CosReal) return false;
+            out[i] = gCosHFT->CosFloatValue(item);
+        }
+        return true;
+    };
+    // An image fills the unit square; a form its box, through its own matrix.
+    double area[4] = {0, 0, 1, 1};
+    double form[6] = {1, 0, 0, 1, 0, 0};
+    if (logo.nKind == kPDEForm) {
+        if (!numbers(gCosHFT->CosDictGet(logo.cosLogo, "BBox"), area, 4)) return false;
+        if (gCosHFT->CosDictKnown(logo.cosLogo, "Matrix") &&
+            !numbers(gCosHFT->CosDictGet(logo.cosLogo, "Matrix"), form, 6))
+            return false;
+    }
+    const ASFixedMatrix& m = logo.matrix;
+    const double page[6] = {FixedToFloat(m.a), FixedToFloat(m.b), FixedToFloat(m.c),
+                            FixedToFloat(m.d), FixedToFloat(m.h), FixedToFloat(m.v)};
+    double left = 0, right = 0, bottom = 0, top = 0;
+    for (int corner = 0; corner < 4; ++corner) {
+        const double x = area[corner & 1 ? 2 : 0], y = area[corner & 2 ? 3 : 1];
+        const double fx = form[0] * x + form[2] * y + form[4];
+        const double fy = form[1] * x + form[3] * y + form[5];
+        const double px = page[0] * fx + page[2] * fy + page[4];
+        const double py = page[1] * fx + page[3] * fy + page[5];
+        left = corner == 0 ? px : std::min(left, px);
+        right = corner == 0 ? px : std::max(right, px);
+        bottom = corner == 0 ? py : std::min(bottom, py);
+        top = corner == 0 ? py : std::max(top, py);
+    }
+    *box = ASFixedRect{
+        FloatToFixed(static_cast<float>(left)), FloatToFixed(static_cast<float>(top)),
+        FloatToFixed(static_cast<float>(right)), FloatToFixed(static_cast<float>(bottom))};
+    return true;
+}
+
+void FitTitleBesideLogo(CPageTitle* title, int variant) {
+    if (title == nullptr) return;
+    ASFixedRect logo;
+    const bool hasLogo = pOrvaneLogo != nullptr && pOrvaneLogo->GetLogoBox(variant, &logo);
+    title->SetTextArea(kTextRight, hasLogo ? &logo : nullptr);
 }
 
 int CLogo::CheckLogoPrecense() {

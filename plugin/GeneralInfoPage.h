@@ -109,6 +109,9 @@ public:
     bool HasLogo(int variant) const;
     // The variant's graphic as copied into its owner document; the null object when none.
     CosObj GetLogoObject(int variant) const;
+    // The area the variant's graphic covers on a page (top above bottom); false when there
+    // is no graphic or its extent cannot be read.
+    bool GetLogoBox(int variant, ASFixedRect* box) const;
     const std::string& GetFullPath() const { return m_strFullPath; }
 
 private:
@@ -124,6 +127,10 @@ private:
     LogoVariant m_variants[2];
     ASPathName m_pathName;
 };
+
+// Lets the title lines of a report page end at the page's right margin, and before the logo
+// (of the variant the page carries) on the lines beside it.
+void FitTitleBesideLogo(CPageTitle* title, int variant);
 
 // SHA-256 (FIPS 180-4) for the logo file's integrity check, fed in pieces.
 class CSha256 {

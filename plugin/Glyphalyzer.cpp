@@ -7,9 +7,11 @@
 
 #include "ContentEnumerator.h"
 #include "CurrentPage.h"
+#include "FontInfo.h"
 #include "GeneralInfoPage.h"
 #include "GlyphalyzerMenu.h"
 #include "Service.h"
+#include "Type3Resources.h"
 
 namespace {
 
@@ -31,6 +33,13 @@ void SetInfoText(PDDoc doc, const char* key, const std::string& text) {
 CGlyphalyzer::CGlyphalyzer() : m_strTitle(Service.GetStringByID(30)) {}
 
 CGlyphalyzer::~CGlyphalyzer() {
+    if (m_pdScratchDoc) {
+        try {
+            gPDModelHFT->PDDocClose(m_pdScratchDoc);
+        } catch (...) {
+        }
+        m_pdScratchDoc = nullptr;
+    }
     if (m_pdeTitleFont) {
         try {
             gPDFEditWriteHFT->PDERelease(m_pdeTitleFont);
@@ -123,17 +132,31 @@ int CGlyphalyzer::CreateGlyphPage() {
     return -1;
 }
 
+CPresentGlyphs* CGlyphalyzer::UsageOf(PDFont font, CosObj* fontDict) {
+    if (!font) return nullptr;
+    *fontDict = gPDModelHFT->PDFontGetCosObj(font);
+    if (gCosHFT->CosObjEqual(*fontDict, m_cosNull)) return nullptr;
+    return m_pGlyphStore ? m_pGlyphStore->FindFontGlyphStorage(*fontDict) : nullptr;
+}
+
 int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
     int result = -1;
     try {
-        if (!font || !m_pdGlyphDoc) return -1;
-        CosObj fontDict = gPDModelHFT->PDFontGetCosObj(font);
-        if (gCosHFT->CosObjEqual(fontDict, m_cosNull)) return -1;
-        CPresentGlyphs* usage =
-            m_pGlyphStore ? m_pGlyphStore->FindFontGlyphStorage(fontDict) : nullptr;
+        if (!m_pdGlyphDoc) return -1;
+        CosObj fontDict;
+        CPresentGlyphs* usage = UsageOf(font, &fontDict);
         if (!usage) return -1;
 
         CosObj fontCopy = gCosHFT->CosObjCopy(fontDict, m_cosGlyphDoc, true);
+        if (!usage->GetUseResources().empty()) {
+            // Glyph procedures without resources of their own take them from where the font
+            // is used; on the font's page in the report they would find none of them.
+            try {
+                GiveType3FontResources(fontDict, fontCopy, usage->GetUseResources(), m_cosGlyphDoc);
+            } catch (...) {
+                // The page is made all the same; its glyphs then draw as they did before.
+            }
+        }
 
         std::string remark = Service.GetFontSource(&font);
         if (!remark.empty()) {
@@ -178,6 +201,7 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
             page->ActivateFont(fontCopy, m_bmRoot, usage);
             result = page->DrawFont();
             page->ReleasePage();
+            AddFontRecord(*page, fontDict, usage, remark);
         } catch (...) {
             gPDFEditWriteHFT->PDERelease(pdeFont);
             throw;
@@ -188,6 +212,75 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
         return -1;
     }
     return result;
+}
+
+namespace {
+
+// Where besides page content the remark of GetFontSource says a font is used.
+std::string UsedIn(const std::string& remark) {
+    if (remark == Service.GetStringByID(78)) return "form-field";
+    if (remark == Service.GetStringByID(79)) return "annotation";
+    return {};
+}
+
+}  // namespace
+
+bool CGlyphalyzer::PrepareRecordsOnly(std::string docName, CFontPresentGlyphs* pGlyphStore) {
+    try {
+        m_cosNull = gCosHFT->CosNewNull();
+        m_pdScratchDoc = gPDModelHFT->PDDocCreate();
+        m_strDocName = std::move(docName);
+        m_pGlyphStore = pGlyphStore;
+        return m_pdScratchDoc != nullptr;
+    } catch (...) {
+        Service.ExceptionAlert("PrepareRecordsOnly");
+    }
+    return false;
+}
+
+int CGlyphalyzer::AddFontRecordOnly(PDFont font) {
+    try {
+        if (!m_pdScratchDoc) return -1;
+        CosObj fontDict;
+        CPresentGlyphs* usage = UsageOf(font, &fontDict);
+        if (!usage) return -1;
+
+        CosObj fontCopy =
+            gCosHFT->CosObjCopy(fontDict, gPDModelHFT->PDDocGetCosDoc(m_pdScratchDoc), true);
+        const std::string remark = Service.GetFontSource(&font);
+
+        // As for a font page: only a font the host makes a PDEFont of gets one, and the page
+        // records its model whether or not activating it went all the way.
+        PDEFont pdeFont = gPDFEditWriteHFT->PDEFontCreateFromCosObj(&fontCopy);
+        if (!pdeFont) return -1;
+        try {
+            CFontInfo model(fontCopy, nullptr);
+            model.Activate();
+            if (!gPDFEditReadHFT->PDEFontIsMultiByte(pdeFont))
+                CCurrentRegularFontPage::PrepareFontModel(model);
+            m_record.fonts.push_back(BuildFontRecord(model, usage, fontDict, UsedIn(remark)));
+        } catch (...) {
+            gPDFEditWriteHFT->PDERelease(pdeFont);
+            throw;
+        }
+        gPDFEditWriteHFT->PDERelease(pdeFont);
+        return 0;
+    } catch (...) {
+        Service.ExceptionAlert("AddFontRecord");
+    }
+    return -1;
+}
+
+void CGlyphalyzer::AddFontRecord(const CCurrentFontPage& page, const CosObj& fontDict,
+                                 const CPresentGlyphs* usage, const std::string& remark) {
+    if (page.GetFontInfo() == nullptr) return;
+    try {
+        m_record.fonts.push_back(
+            BuildFontRecord(*page.GetFontInfo(), usage, fontDict, UsedIn(remark)));
+        m_fontBookmarks.push_back(page.GetFontBookmark());
+    } catch (...) {
+        Service.ExceptionAlert("AddFontRecord");
+    }
 }
 
 int CGlyphalyzer::OpenGlyphAVDoc() {

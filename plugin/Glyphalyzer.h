@@ -3,10 +3,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "FontRecord.h"
 #include "PIMain.h"
 
+class CCurrentFontPage;
 class CFontPresentGlyphs;
+class CPresentGlyphs;
 
 class CGlyphalyzer {
 public:
@@ -30,7 +34,26 @@ public:
     // The window the report opened in; null until OpenGlyphAVDoc succeeded.
     AVDoc GetGlyphAVDoc() const;
 
+    // When no report document is wanted: the records alone, each font's model built on a
+    // copy of its dictionary in a scratch document and prepared as its pages would prepare
+    // it, so that the records say what the report would. Cheap next to drawing the pages.
+    // False when the scratch document cannot be made (reported).
+    bool PrepareRecordsOnly(std::string docName, CFontPresentGlyphs* pGlyphStore);
+    // The record of a used font, made without a page; -1 for unused fonts and failures.
+    int AddFontRecordOnly(PDFont font);
+
+    // What the run found: the document's record (filled by the report command) and one
+    // record per font page made, in page order, with the bookmark of the font's first page.
+    ReportRecord& GetReportRecord() { return m_record; }
+    const std::vector<PDBookmark>& GetFontBookmarks() const { return m_fontBookmarks; }
+
 private:
+    // The usage record of a font and its dictionary; null for a font the document does not use.
+    CPresentGlyphs* UsageOf(PDFont font, CosObj* fontDict);
+    // The record of the font the page shows, once its pages are drawn.
+    void AddFontRecord(const CCurrentFontPage& page, const CosObj& fontDict,
+                       const CPresentGlyphs* usage, const std::string& remark);
+
     AVDoc m_avGlyphDoc = nullptr;
     PDDoc m_pdGlyphDoc = nullptr;
     CosDoc m_cosGlyphDoc = nullptr;
@@ -41,4 +64,7 @@ private:
     std::string m_strDocName;
     std::string m_strTitle;
     CFontPresentGlyphs* m_pGlyphStore = nullptr;
+    PDDoc m_pdScratchDoc = nullptr;  // owned: the font copies of a run without report
+    ReportRecord m_record;
+    std::vector<PDBookmark> m_fontBookmarks;
 };

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "ContentEnumerator.h"
+#include "ExtractionSummary.h"
 #include "GeneralInfoPage.h"
 #include "Glyphalyzer.h"
 #include "GlyphalyzerInit.h"
 #include "ProgressBar.h"
+#include "ReportData.h"
 #include "Service.h"
 
 std::vector<PDFont> fontArray;
@@ -80,10 +82,23 @@ std::string UTF8FromPDText(const char* bytes, ASInt32 len) {
     return Service.UTF8FromASText(asText.Get());
 }
 
-// General-info line 4 and its bookmark: the producer of the analysed document.
-void WriteProducerLine(PDDoc doc, const PDBookmark& generalInfo,
-                       std::vector<PDBookmark>& infoBookmarks) {
-    const std::string label = Service.GetStringByID(32);
+// The document's Producer entry: its bytes (at most kProducerBufferSize; none when the entry
+// is absent or cannot be read) and, for UTF-16 text, its code units after the byte-order mark
+// as big-endian whole units.
+struct Producer {
+    std::string bytes;
+    bool utf16 = false;
+    std::string units;
+
+    // As UTF-8; empty when the document names none.
+    std::string UTF8() const {
+        if (utf16) return UTF8FromUTF16BE(units);
+        return bytes.empty() ? std::string()
+                             : UTF8FromPDText(bytes.data(), static_cast<ASInt32>(bytes.size()));
+    }
+};
+
+Producer ReadProducer(PDDoc doc) {
     char producer[kProducerBufferSize] = {};
     ASInt32 len = 0;
     try {
@@ -95,34 +110,76 @@ void WriteProducerLine(PDDoc doc, const PDBookmark& generalInfo,
     if (len < 0) len = 0;
     if (len > kProducerBufferSize) len = kProducerBufferSize;
 
+    Producer result;
+    result.bytes.assign(producer, static_cast<size_t>(len));
     const auto* bytes = reinterpret_cast<const unsigned char*>(producer);
-    bool bigEndianMark = len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
-    bool littleEndianMark = len > 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    const bool bigEndianMark = len >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF;
+    const bool littleEndianMark = len > 2 && bytes[0] == 0xFF && bytes[1] == 0xFE;
+    if (bigEndianMark || littleEndianMark) {
+        result.utf16 = true;
+        result.units.assign(producer + 2, static_cast<size_t>(len - 2) & ~size_t(1));
+        if (littleEndianMark) {
+            for (size_t i = 0; i + 1 < result.units.size(); i += 2)
+                std::swap(result.units[i], result.units[i + 1]);
+        }
+    }
+    return result;
+}
 
-    if (!bigEndianMark && !littleEndianMark) {
-        std::string value = len == 0 ? std::string(Service.GetStringByID(35))
-                                     : std::string(producer, static_cast<size_t>(len));
+// General-info line 4 and its bookmark: the producer of the analysed document.
+void WriteProducerLine(const Producer& producer, const PDBookmark& generalInfo,
+                       std::vector<PDBookmark>& infoBookmarks) {
+    const std::string label = Service.GetStringByID(32);
+    if (!producer.utf16) {
+        const bool none = producer.bytes.empty();
+        std::string value = none ? std::string(Service.GetStringByID(35)) : producer.bytes;
         // The bookmark takes the PDF text-string bytes as they are; the page line takes UTF-8.
         std::string bookmarkText = label + value;
         infoBookmarks.push_back(Service.CreateInfoBookmark(generalInfo, bookmarkText.c_str(),
                                                            static_cast<int>(bookmarkText.size())));
-        std::string lineText = label + (len == 0 ? value : UTF8FromPDText(producer, len));
+        std::string lineText = label + (none ? value : producer.UTF8());
         pGeneralInfo->DrawLine(4, lineText.c_str(), -1, 0, 0, 0);
         return;
     }
 
-    // UTF-16: the value's code units after the mark, as big-endian whole units.
-    std::string units(producer + 2, static_cast<size_t>(len - 2) & ~size_t(1));
-    if (littleEndianMark)
-        for (size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
-
-    std::string title = "\xFE\xFF" + UTF16BEFromUTF8(label) + units;
+    std::string title = "\xFE\xFF" + UTF16BEFromUTF8(label) + producer.units;
     infoBookmarks.push_back(
         Service.CreateInfoBookmark(generalInfo, title.data(), static_cast<int>(title.size())));
 
     // The page line converts UTF-8 into the host encoding of the title font itself.
-    std::string lineText = label + UTF8FromUTF16BE(units);
+    std::string lineText = label + producer.UTF8();
     pGeneralInfo->DrawLine(4, lineText.c_str(), -1, 0, 0, 0);
+}
+
+// The run's data, where the host asked for it. A file that cannot be written is reported and
+// costs the report nothing.
+void WriteRequestedData(PDDoc doc, const ReportRecord& record, const std::string& path) {
+    if (path.empty()) return;
+    try {
+        WriteReportData(doc, record, path);
+    } catch (...) {
+        Service.ExceptionAlert("WriteReportData");
+    }
+}
+
+// The document's record, from what the run found before any font page is made.
+void FillDocumentRecord(DocumentRecord& document, PDDoc doc, AVDoc avDoc, std::string docName,
+                        const std::string& producer, CFontPresentGlyphs& store,
+                        CGlyphalyzer& glyphalyzer) {
+    document.fileName = std::move(docName);
+    document.pageCount = gPDModelHFT->PDDocGetNumPages(doc);
+    document.producer = producer;
+    document.fontsPresent = static_cast<int>(fontArray.size());
+    document.fontsUsed = glyphalyzer.FontsInUse();
+    document.singlePage = bSinglePage;
+    if (bSinglePage)
+        document.scannedPage =
+            gAcroViewHFT->AVPageViewGetPageNum(gAcroViewHFT->AVDocGetPageView(avDoc));
+    document.contentAccessible = store.CanAccessContent() != 0;
+    document.inaccessiblePages = store.GetUnaccessiblePages();
+    document.pageTreeRepaired = gPDModelHFT->PDDocPageTreeRebuilt(doc);
+    document.xfaForm = DocContainsXFAAcroForm(doc);
+    AddDocumentProblems(document);
 }
 
 std::string FormatMessage(int id, int a, int b, int c = 0, int d = 0) {
@@ -188,6 +245,24 @@ void execAnalyzeFonts(void* clientData) {
         contentEnumerator.EnumerateDocContent(&doc, fontPresentGlyphs.get());
 
         glyphalyzer.InitializeGlyphalyzer();
+        const std::string dataPath = RequestedDataPath();
+        if (!IsReportDocumentWanted()) {
+            // Only the data: the records without the pages they would be drawn on.
+            if (!glyphalyzer.PrepareRecordsOnly(docName, fontPresentGlyphs.get())) return;
+            FillDocumentRecord(glyphalyzer.GetReportRecord().document, doc, avDoc, docName,
+                               ReadProducer(doc).UTF8(), *fontPresentGlyphs, glyphalyzer);
+            pProgressBar = new CProgressBar();
+            pProgressBar->BeginOperation(Service.GetStringByID(37), asSessionScript);
+            pProgressBar->Duration(static_cast<int>(fontArray.size()));
+            for (size_t i = 0; i < fontArray.size(); ++i) {
+                glyphalyzer.AddFontRecordOnly(fontArray[i]);
+                pProgressBar->CurrValue(static_cast<int>(i));
+                // Stopped as a report would be: the data holds the fonts made so far.
+                if (!pProgressBar->IsActive()) break;
+            }
+            WriteRequestedData(doc, glyphalyzer.GetReportRecord(), dataPath);
+            return;
+        }
         report = glyphalyzer.CreateGlyphPDF(docName, fontPresentGlyphs.get());
         if (!report) return;
 
@@ -225,7 +300,8 @@ void execAnalyzeFonts(void* clientData) {
             infoBookmarks.push_back(Service.CreateInfoBookmark(generalInfo, text.c_str(), -1));
         }
 
-        WriteProducerLine(doc, generalInfo, infoBookmarks);
+        const Producer producer = ReadProducer(doc);
+        WriteProducerLine(producer, generalInfo, infoBookmarks);
 
         // Line 5: warnings.
         if (DocContainsXFAAcroForm(doc)) {
@@ -244,6 +320,17 @@ void execAnalyzeFonts(void* clientData) {
 
         pGeneralInfo->StopTextSegment(nullptr);
 
+        FillDocumentRecord(glyphalyzer.GetReportRecord().document, doc, avDoc, docName,
+                           producer.UTF8(), *fontPresentGlyphs, glyphalyzer);
+
+        // The summary's bookmark stands right after "General Info"; a document without fonts
+        // has nothing to summarise and keeps its report of one page.
+        std::unique_ptr<CExtractionSummary> summary;
+        if (!fontArray.empty()) {
+            summary = std::make_unique<CExtractionSummary>(report, glyphalyzer.GetTitleFont());
+            summary->CreateBookmark(root);
+        }
+
         int fonts = static_cast<int>(fontArray.size());
         pProgressBar = new CProgressBar();
         pProgressBar->BeginOperation(Service.GetStringByID(37), asSessionScript);
@@ -261,7 +348,13 @@ void execAnalyzeFonts(void* clientData) {
 
         glyphalyzer.OpenGlyphAVDoc();
         generalInfoActive = false;
+        const int lastGeneralInfoPage = pGeneralInfo->GetInsertPosition();
         pGeneralInfo->Release();
+
+        if (summary)
+            summary->Build(glyphalyzer.GetReportRecord(), glyphalyzer.GetFontBookmarks(),
+                           lastGeneralInfoPage);
+        WriteRequestedData(doc, glyphalyzer.GetReportRecord(), dataPath);
 
         PDPage firstPage = gPDModelHFT->PDDocAcquirePage(report, 0);
         try {

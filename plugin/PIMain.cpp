@@ -17,6 +17,8 @@ PDSysFontTable* gPDSysFontHFT = nullptr;
 PagePDEContentTable* gPagePDEContentHFT = nullptr;
 AcroViewTable* gAcroViewHFT = nullptr;
 FormsTable* gFormsHFT = nullptr;
+RunRequestTable* gRunRequestHFT = nullptr;
+ExtractsAsTable* gExtractsAsHFT = nullptr;
 ASUns32 gCoreVersion = 0;
 ASUns32 gAcroSupportVersion = 0;
 const char* gPluginModulePath = nullptr;
@@ -69,6 +71,8 @@ bool ImportHostTables(CoreTable* core) {
     gPagePDEContentHFT = nullptr;
     gAcroViewHFT = nullptr;
     gFormsHFT = nullptr;
+    gRunRequestHFT = nullptr;
+    gExtractsAsHFT = nullptr;
     gCoreVersion = 0;
     gAcroSupportVersion = 0;
     if (!core) return false;
@@ -108,7 +112,8 @@ bool ImportHostTables(CoreTable* core) {
         if (import.slot) *import.slot = table;
         if (import.slot == reinterpret_cast<void**>(&gCoreHFT)) gCoreVersion = granted;
     }
-    // The form-field component is optional; the plug-in's own import step asks for it too.
+    // The form-field component and the extraction service are optional; the plug-in's own
+    // import step asks for them.
     PluginImportReplaceAndRegister();
     return true;
 }

@@ -21,6 +21,10 @@ extern PDSysFontTable* gPDSysFontHFT;
 extern PagePDEContentTable* gPagePDEContentHFT;
 extern AcroViewTable* gAcroViewHFT;
 extern FormsTable* gFormsHFT;  // optional: null when the host has no form-field component
+// Optional: what a host without windows asks of the report command; null in a viewer.
+extern RunRequestTable* gRunRequestHFT;
+// Optional: null when the host cannot tell what text extractors get for a code.
+extern ExtractsAsTable* gExtractsAsHFT;
 
 // Versions the host granted (major * 65536 + minor).
 extern ASUns32 gCoreVersion;

@@ -77,7 +77,13 @@ void CPageAnnotations::EnumerateAcroFormsOnPage() {
         PDAnnot annot = gPDModelHFT->PDPageGetAnnot(m_pdPage, i);
         if (!gPDModelHFT->PDAnnotIsValid(annot)) continue;
         if (gPDModelHFT->PDAnnotGetSubtype(annot) == m_atomWidget) {
+            const int known = m_pAcroFormFields->GetSize();
             m_pAcroFormFields->AddAnnotation(annot);
+            // A field's appearance can draw with fonts its default appearance does not name
+            // (a rich-text value, a bold caption): they are the field's fonts as well.
+            if (m_pAcroFormFields->GetSize() > known) {
+                CPageCosAnnotation walk(annot, m_pFontPresentGlyphs, true);
+            }
         } else {
             CPageCosAnnotation walk(annot, m_pFontPresentGlyphs);
         }
@@ -96,10 +102,15 @@ PDAnnot CPageAnnotations::GetNthAcroForm(int i) const {
 // CPageCosAnnotation
 // ---------------------------------------------------------------------------------------
 
-CPageCosAnnotation::CPageCosAnnotation(const PDAnnot& annot, CFontPresentGlyphs* store)
-    : m_pdAnnot(annot), m_pFontPresentGlyphs(store) {
+CPageCosAnnotation::CPageCosAnnotation(const PDAnnot& annot, CFontPresentGlyphs* store,
+                                       bool formField)
+    : m_pdAnnot(annot), m_pFontPresentGlyphs(store), m_bFormField(formField) {
     m_cosAnnot = gPDModelHFT->PDAnnotGetCosObj(annot);
-    EnumerateCosAnnot();
+    if (formField) {
+        EnumerateShownAppearance();
+    } else {
+        EnumerateCosAnnot();
+    }
 }
 
 void CPageCosAnnotation::EnumerateCosAnnot() {
@@ -112,13 +123,37 @@ void CPageCosAnnotation::EnumerateCosAnnot() {
     m_vecPath.clear();
 }
 
+void CPageCosAnnotation::EnumerateShownAppearance() {
+    // A field's other appearance states (a check box's "Off", a pressed button) are drawn only
+    // when the user changes the field; what the document shows is the state it is in.
+    CosObj appearance = gCosHFT->CosDictGet(m_cosAnnot, "AP");
+    if (gCosHFT->CosObjGetType(appearance) != CosDict) return;
+    CosObj shown = gCosHFT->CosDictGet(appearance, "N");
+    if (gCosHFT->CosObjGetType(shown) == CosDict) {
+        const std::string state = NameText(gCosHFT->CosDictGet(m_cosAnnot, "AS"));
+        if (state.empty() || !gCosHFT->CosDictKnown(shown, state.c_str())) return;
+        shown = gCosHFT->CosDictGet(shown, state.c_str());
+    }
+    if (gCosHFT->CosObjGetType(shown) != CosStream) return;
+    // It is the appearance whether or not it says it is a form XObject.
+    ++m_nStreamsScanned;
+    EnumContentStream(shown, gCosHFT->CosDictGet(shown, "Resources"));
+    m_strEnclosingKey.clear();
+    m_vecPath.clear();
+    try {
+        WalkBelow(std::string(), shown, gCosHFT->CosStreamDict(shown));
+    } catch (...) {
+        // Like a failure below any appearance: the page's other fields still count.
+    }
+}
+
 bool CPageCosAnnotation::EnumEntry(const CosObj& key, const CosObj& value) {
     if (++m_nEntriesVisited > kMaxEntriesPerAnnotation) return false;
     try {
         CosType type = gCosHFT->CosObjGetType(value);
         if (type == CosDict) {
             if (m_strEnclosingKey == "Font") SetPDFont(value);
-            WalkBelow(key, value, value);
+            WalkBelow(NameText(key), value, value);
         } else if (type == CosStream) {
             for (const CosObj& entered : m_vecPath)
                 if (gCosHFT->CosObjEqual(entered, value)) return true;
@@ -131,7 +166,7 @@ bool CPageCosAnnotation::EnumEntry(const CosObj& key, const CosObj& value) {
                                        : gCosHFT->CosNewNull();
                 EnumContentStream(value, resources);
             }
-            WalkBelow(key, value, gCosHFT->CosStreamDict(value));
+            WalkBelow(NameText(key), value, gCosHFT->CosStreamDict(value));
         }
         return true;
     } catch (...) {
@@ -139,12 +174,12 @@ bool CPageCosAnnotation::EnumEntry(const CosObj& key, const CosObj& value) {
     }
 }
 
-void CPageCosAnnotation::WalkBelow(const CosObj& key, const CosObj& obj, const CosObj& dict) {
+void CPageCosAnnotation::WalkBelow(const std::string& key, const CosObj& obj, const CosObj& dict) {
     if (m_vecPath.size() >= kMaxWalkDepth) return;
     for (const CosObj& entered : m_vecPath)
         if (gCosHFT->CosObjEqual(entered, obj)) return;
     std::string enclosing = std::move(m_strEnclosingKey);
-    m_strEnclosingKey = NameText(key);
+    m_strEnclosingKey = key;
     m_vecPath.push_back(obj);
     try {
         gCosHFT->CosObjEnum(dict, CosEnumFont, this);
@@ -162,13 +197,15 @@ void CPageCosAnnotation::SetPDFont(CosObj fontDict) {
     PDFont font = gPDModelHFT->PDFontFromCosObj(fontDict);
     if (!font) return;
     // The first remark of a font stays.
-    fontSourceTable.emplace(font, Service.GetStringByID(79));
+    fontSourceTable.emplace(
+        font, Service.GetStringByID(m_bFormField ? kFormFieldRemark : kAnnotationRemark));
 }
 
 void CPageCosAnnotation::EnumContentStream(CosObj stream, CosObj resources) {
     if (!m_pFontPresentGlyphs) return;
     try {
         CContentEnumerator enumerator(m_pFontPresentGlyphs);
+        enumerator.SetContentResources(resources);
         PDEContent content = gPDFEditWriteHFT->PDEContentCreateFromCosObj(&stream, &resources);
         if (!content) return;
         try {

@@ -1,6 +1,6 @@
-// Fonts of a page's annotations: widget annotations are collected for the form-field scan;
-// every other annotation has its appearance searched for fonts and its appearance streams
-// scanned for text.
+// Fonts of a page's annotations: every annotation has its appearance searched for fonts and
+// its appearance streams scanned for text; widget annotations are also collected for the
+// form-field scan, and the fonts of the appearance they show count as form-field fonts.
 #pragma once
 
 #include <cstddef>
@@ -53,10 +53,15 @@ private:
     CFontPresentGlyphs* m_pFontPresentGlyphs;
 };
 
-// The appearance walk of one annotation that is not a form field.
+// Message numbers of the remarks a font found in an appearance gets.
+constexpr int kAnnotationRemark = 79;  // " (used in annotation)"
+constexpr int kFormFieldRemark = 78;   // " (used in form field)"
+
+// The appearance walk of one annotation. For a form field (a widget) only the appearance it
+// shows is walked, and its fonts get the form-field remark.
 class CPageCosAnnotation {
 public:
-    CPageCosAnnotation(const PDAnnot& annot, CFontPresentGlyphs* store);
+    CPageCosAnnotation(const PDAnnot& annot, CFontPresentGlyphs* store, bool formField = false);
     CPageCosAnnotation(const CPageCosAnnotation&) = delete;
     CPageCosAnnotation& operator=(const CPageCosAnnotation&) = delete;
 
@@ -68,13 +73,15 @@ public:
 
 private:
     void EnumerateCosAnnot();
+    void EnumerateShownAppearance();
     // Walks the entries of dict (a dictionary or a stream's dictionary) under `key`, unless
     // the object is already being walked further up or the walk has gone too deep or too far.
-    void WalkBelow(const CosObj& key, const CosObj& obj, const CosObj& dict);
+    void WalkBelow(const std::string& key, const CosObj& obj, const CosObj& dict);
 
     PDAnnot m_pdAnnot;
     CFontPresentGlyphs* m_pFontPresentGlyphs;
     CosObj m_cosAnnot;
+    bool m_bFormField;
     std::string m_strEnclosingKey;
 
     // The dictionaries and streams entered on the way down from the appearance: the object

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "PIMain.h"
@@ -24,8 +25,22 @@ public:
     // appends them to the bookmark buffer. Returns 0.
     int AddText(PDEFont font, PDEText text, int runIndex, const char* piece, int length, int r,
                 int g, int b, unsigned short keep);
+    // Appends `length` bytes of the UTF-8 `piece` to the bookmark buffer, as far as it has
+    // room (cut at a character).
+    void KeepText(const char* piece, int length);
     // The kept text, zero-terminated; its byte count in length.
     char* GetBuffer(int& length);
+    // Where text on this line must end (x); 0: anywhere.
+    void SetRightLimit(float right) { m_fRightLimit = right; }
+    float GetRightLimit() const { return m_fRightLimit; }
+    // Vertical extent of the line's text: from below its baseline to the top of its capitals.
+    float TextBottom() const;
+    float TextTop() const;
+    // The part of `length` bytes of the UTF-8 `piece` that fits between the end of the text
+    // on the line and its right limit, set in `font`: the whole piece when it fits, else its
+    // longest start (cut at a character) followed by an ellipsis, or nothing when not even
+    // the ellipsis fits. Measured with the widths the host gives for the font.
+    std::string FitToLine(PDEFont font, const char* piece, int length) const;
     ASFixedPoint* InitialPoint();
     ASFixedPoint* CurrentPoint();
 
@@ -40,6 +55,7 @@ private:
     ASFixedMatrix m_textMatrix;
     PDEFont m_pFont;
     PDEColorSpace m_pdeRGBSpace;
+    float m_fRightLimit = 0.0f;
 };
 
 class CPageTitle {
@@ -62,12 +78,21 @@ public:
     void ReleasePDEText();
     void SetTitleFont(PDEFont font);
     int GetMaxLine();
+    // Lets text on every line, also those reserved later, end at `right`, or before `avoid`
+    // (a graphic at the top of the page, such as the logo) on the lines beside it. Pieces that
+    // would run further are shortened with an ellipsis; the bookmark buffer keeps them whole.
+    void SetTextArea(float right, const ASFixedRect* avoid);
 
 private:
+    void ApplyTextArea(CPageTitleLine& line) const;
+
     float m_fLinePitch;
     int m_nRunCount;
     int m_nMaxLine;
     PDEFont m_pTitleFont;
     PDEText m_pdeText;
     std::vector<std::unique_ptr<CPageTitleLine>> m_lines;
+    float m_fTextRight = 0.0f;  // 0: lines end anywhere
+    bool m_bAvoid = false;
+    ASFixedRect m_avoid;
 };

@@ -27,6 +27,29 @@ bool FontFileCorrupt(const CFontInfo& font) {
     return descendant != nullptr && descendant->HasErrorState(errEmbeddedFontCorrupt);
 }
 
+void AddLinkAnnot(PDDoc doc, PDPage page, const ASFixedRect& area, const PDAction& action) {
+    PDAnnot annot =
+        gPDModelHFT->PDPageAddNewAnnot(page, -2, gCoreHFT->AtomFromString("Link"), &area);
+    CosObj dict = gPDModelHFT->PDAnnotGetCosObj(annot);
+    if (gCosHFT->CosObjGetType(dict) != CosDict) return;
+    gCosHFT->CosDictPut(dict, "A", gPDModelHFT->PDActionGetCosObj(action));
+    CosDoc cosDoc = gPDModelHFT->PDDocGetCosDoc(doc);
+    CosObj border = gCosHFT->CosNewDict(cosDoc, false, 3);
+    gCosHFT->CosDictPut(border, "Type",
+                        gCosHFT->CosNewName(cosDoc, false, gCoreHFT->AtomFromString("Border")));
+    gCosHFT->CosDictPut(border, "W", gCosHFT->CosNewInteger(cosDoc, false, 0));
+    gCosHFT->CosDictPut(dict, "BS", border);
+}
+
+bool HasGlyphProcedure(const CFontInfo& font, int code) {
+    if (code < 0 || code > 255) return false;
+    char** names = font.GetEncodingArray();
+    if (names == nullptr || names[code] == nullptr) return false;
+    CosObj charProcs = gCosHFT->CosDictGet(font.GetFontCosObj(), "CharProcs");
+    if (gCosHFT->CosObjGetType(charProcs) != CosDict) return false;
+    return gCosHFT->CosDictKnown(charProcs, names[code]);
+}
+
 void AddFontFileErrorLine(CPageTitle& title) {
     const std::string text = FontError.GetErrorDescription(errEmbeddedFontCorrupt);
     title.AddTextToLine(kFontFileErrorLine, text.c_str(), static_cast<int>(text.size()), fixedOne,

@@ -75,11 +75,15 @@ public:
     float Fit(const std::string& label, float size) const {
         constexpr float kRoom = CCurrentFontPage::kColumnPitch - 2.0f;
         constexpr float kSmallest = 1.0f;
-        float width = 0;
-        for (unsigned char byte : label) width += m_widths[byte] > 0 ? m_widths[byte] : 556;
-        width /= 1000.0f;
+        const float width = Width(label);
         if (width * size > kRoom) size = kRoom / width;
         return size < kSmallest ? kSmallest : size;
+    }
+    // The label's width at size 1.
+    float Width(const std::string& label) const {
+        float width = 0;
+        for (unsigned char byte : label) width += m_widths[byte] > 0 ? m_widths[byte] : 556;
+        return width / 1000.0f;
     }
     void Add(const std::string& label, const PDEGraphicState& state, const ASFixedMatrix& m) {
         gPDFEditWriteHFT->PDETextAdd(m_text, kPDETextRun, m_runs++,
@@ -108,6 +112,14 @@ std::string RangeText(int rangeStart, int drawn);
 // font's descriptor), could not be decoded. Its glyphs are then not drawn: a viewer would
 // show a substitute font's glyphs in their place.
 bool FontFileCorrupt(const CFontInfo& font);
+
+// Type3 fonts: a code can only be drawn when its glyph name has a glyph procedure; viewers
+// complain about the others. code is 0 to 255.
+bool HasGlyphProcedure(const CFontInfo& font, int code);
+
+// Makes the rectangle of the page a link that carries the action directly, with an invisible
+// border. Host failures reach the caller.
+void AddLinkAnnot(PDDoc doc, PDPage page, const ASFixedRect& area, const PDAction& action);
 
 // Puts "embedded font file corrupt" on title line 6 and the general-info entry, in red; the
 // caller inserts the title's text.

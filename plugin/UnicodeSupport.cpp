@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Errors.h"
@@ -150,21 +151,30 @@ int CToUnicodeSection::ParseUnicodeSection() {
         return -1;
     }
     m_cosToUnicode = gCosHFT->CosDictGet(m_cosFont, "ToUnicode");
-    if (gCosHFT->CosObjGetType(m_cosToUnicode) != CosStream) return 0;
+    if (gCosHFT->CosObjGetType(m_cosToUnicode) != CosStream) {
+        m_outcome = Outcome::NotStream;
+        return 0;
+    }
 
     m_nToUnicodeLength = gCosHFT->CosStreamLength(m_cosToUnicode);
     // The decoded CMap is limited to a hundred times the size of its encoded data.
     std::vector<char> data;
     long read = m_pFontInfo->ReadDecodedStream(m_cosToUnicode, 100LL * m_nToUnicodeLength, data);
     if (read <= 0) {
+        m_outcome = m_nToUnicodeLength > 0 ? Outcome::Undecodable : Outcome::NoData;
         m_pFontInfo->AddErrorState(errToUnicodeCorrupt);
         return -1;
     }
     ParseText(data.data(), static_cast<int>(read));
     if (m_pBFCharMap->GetSize() == 0) {
+        const std::string_view text(data.data(), static_cast<size_t>(read));
+        m_bMappingSections = text.find("beginbfchar") != std::string_view::npos ||
+                             text.find("beginbfrange") != std::string_view::npos;
+        m_outcome = Outcome::NoMappings;
         m_pFontInfo->AddErrorState(errToUnicodeCorrupt);
         return -1;
     }
+    m_outcome = Outcome::Mapped;
     return 0;
 }
 

@@ -54,8 +54,23 @@ public:
     CToUnicodeSection(const CToUnicodeSection&) = delete;
     CToUnicodeSection& operator=(const CToUnicodeSection&) = delete;
 
+    // What reading the font's /ToUnicode came to.
+    enum class Outcome {
+        Absent,       // no /ToUnicode key
+        NotStream,    // the value is no stream (a name, say)
+        NoData,       // a stream whose stored data is empty
+        Undecodable,  // a stream with data that decodes to nothing
+        NoMappings,   // decoded text without a mapping the parser could read
+        Mapped,
+    };
+
     int ParseUnicodeSection();
     bool HasToUnicodeSection();
+    Outcome GetOutcome() const { return m_outcome; }
+    // Whether the decoded text has bfchar or bfrange sections (read or not).
+    bool HasMappingSections() const { return m_bMappingSections; }
+    // The /ToUnicode value as the font dictionary has it.
+    CosObj GetToUnicodeObject() const { return m_cosToUnicode; }
     CIndexToUnicodeMap* GetBFCharMap() { return m_pBFCharMap.get(); }
     long GetToUnicodeLenght() const { return m_nToUnicodeLength; }
 
@@ -86,4 +101,6 @@ private:
     std::unique_ptr<CIndexToUnicodeMap> m_pBFCharMap;
     long m_nToUnicodeLength = 0;
     long long m_nAssignments = 0;
+    Outcome m_outcome = Outcome::Absent;
+    bool m_bMappingSections = false;
 };

@@ -14,10 +14,16 @@ Sources (Debian packages):
                       from ISOLatin1Encoding
   fonts-urw-base35    StandardSymbolsPS.afm and D050000L.afm: the built-in encodings of
                       Symbol and ZapfDingbats (their "C code ; ... N name" lines)
+  libgs10-common      Ghostscript's Resource/Decoding/Unicode, its column of the ITC Zapf
+                      Dingbats Glyph List (a1..a206 -> U+2701...): the Unicode values of the
+                      ZapfDingbats glyph names, which the Adobe Glyph List lacks. Every glyph
+                      of D050000L.afm must be in it; every glyph of StandardSymbolsPS.afm must
+                      be in the Adobe Glyph List (so Symbol needs no table of its own)
 
 Run with the system interpreter, which has fontTools:  /usr/bin/python3 tools/gen_glyph_tables.py
 """
 import os
+import re
 import subprocess
 import sys
 
@@ -26,6 +32,7 @@ from fontTools.encodings.StandardEncoding import StandardEncoding
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 URW = "/usr/share/fonts/type1/urw-base35"
+GS_DECODING = "/usr/share/ghostscript/10.00.0/Resource/Decoding/Unicode"
 
 
 def gs_encoding(name):
@@ -49,6 +56,29 @@ def afm_encoding(path):
             if 0 <= code < 256:
                 enc[code] = fields["N"]
     return enc
+
+
+def afm_names(path):
+    with open(path, encoding="latin-1") as f:
+        return [re.search(r"; N (\S+) ;", line).group(1) for line in f if line.startswith("C ")]
+
+
+def zapf_dingbats_names():
+    """Name -> code point from the ZDGL2 column of Ghostscript's Unicode decoding resource.
+
+    Its rows are "16#XXXX" and then columns separated by exactly two blanks: AGLFN names,
+    AGL v2 names, ITC Zapf Dingbats Glyph List names, older names; several names in one
+    column are separated by one blank."""
+    names = {}
+    with open(GS_DECODING, encoding="latin-1") as f:
+        for line in f:
+            if not line.startswith("16#"):
+                continue
+            cols = line.rstrip("\n").split("  ")
+            if len(cols) > 3 and cols[3].strip():
+                for name in cols[3].split(" "):
+                    names[name] = int(cols[0][3:], 16)
+    return names
 
 
 def c_str(name):
@@ -80,6 +110,13 @@ def main():
     assert dingbats[0x20] == "space" and dingbats[0x21] == "a1" and dingbats[0xFE] == "a191"
     assert dingbats[0xF0] is None and dingbats[0x7F] is None
 
+    dingbat_names = zapf_dingbats_names()
+    assert dingbat_names["a1"] == 0x2701 and dingbat_names["a191"] == 0x27BE
+    for name in afm_names(os.path.join(URW, "D050000L.afm")):
+        assert name in ("space", ".notdef") or name in dingbat_names, name
+    for name in afm_names(os.path.join(URW, "StandardSymbolsPS.afm")):
+        assert name == ".notdef" or name in agl.LEGACY_AGL2UV, name
+
     entries = []
     for name, cps in agl.LEGACY_AGL2UV.items():
         cps = list(cps)
@@ -95,12 +132,20 @@ def main():
             "// the Symbol and ZapfDingbats built-in encodings from fonts-urw-base35's\n"
             "// StandardSymbolsPS.afm and D050000L.afm.\n\n")
 
-    out = [head]
+    out = [head.rstrip("\n") + "\n"
+           "// ZapfDingbats glyph names: the ITC Zapf Dingbats Glyph List column of\n"
+           "// Ghostscript's Resource/Decoding/Unicode (libgs10-common).\n\n"]
     out.append("// Adobe Glyph List, sorted by name (byte order): glyph name -> code points.\n")
     out.append("static constexpr AglEntry kAglEntries[] = {\n")
     for name, cps in entries:
         out.append('    {"%s", %d, {%s}},\n' % (
             name.decode(), len(cps), ", ".join("0x%04X" % c for c in cps)))
+    out.append("};\n\n")
+    out.append("// ITC Zapf Dingbats Glyph List, sorted by name (byte order): glyph name -> code "
+               "point.\n")
+    out.append("static constexpr DingbatEntry kZapfDingbatsNames[] = {\n")
+    for name in sorted(dingbat_names, key=lambda n: n.encode()):
+        out.append('    {"%s", 0x%04X},\n' % (name, dingbat_names[name]))
     out.append("};\n\n")
     out.append("// Base encodings, indexed by code; nullptr where the encoding has no glyph.\n")
     for name, enc in (("kStandardEncoding", standard), ("kWinAnsiEncoding", winansi),

@@ -119,6 +119,28 @@ constexpr size_t kMaxFontEnumObjects = 1'000'000;
 // a cyclic /Parent chain stops here.
 constexpr int kMaxInheritDepth = 64;
 
+// Glyphs of one embedded font program whose CID, 'post' name or cmap entry is read. A font
+// program addresses at most 65 536 glyphs; reading each costs microseconds.
+constexpr size_t kMaxProgramGlyphsRead = 65'536;
+
+// Entries of a font program's Unicode cmap walked to map glyphs back to characters. A cmap
+// covering all of Unicode's assigned characters holds some 150 000; a format-12 table naming
+// the whole code space stops here.
+constexpr size_t kMaxProgramCmapEntries = 262'144;
+
+// Decoded bytes of embedded font programs read per document. Each program is read once and
+// closed after what is needed of it is taken; large CJK programs reach 20 MB, and a document
+// embedding hundreds of fonts some hundreds of megabytes. Beyond it further programs are not
+// read (reported as a limit), so a document of many compressed bombs costs no more than this
+// much decoding.
+constexpr size_t kMaxProgramBytesPerDocument = size_t{1} << 30;
+
+// Glyph facts kept per document of all its programs (glyph -> Unicode, CID -> glyph, 'post'
+// names) and ToUnicode ranges kept for extraction, some 10 to 40 bytes each: 4 million entries
+// are a few dozen megabytes, more than a hundred fully embedded CJK fonts. Beyond it further
+// programs and ToUnicode maps are not read (a limit error).
+constexpr size_t kMaxProgramGlyphEntriesPerDocument = 4'000'000;
+
 // ---------------------------------------------------------------------------------------
 // Document model and form fields (host/src/pd, host/src/forms)
 // ---------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "fixtures/pdf_builder.h"
+#include "fixtures/program.h"
 
 extern char** environ;
 
@@ -22,18 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int code = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using fixtures::ReadFile;
+using Result = fixtures::ProgramResult;
 
 class Command : public ::testing::Test {
 protected:
@@ -46,45 +37,7 @@ protected:
 
     // Runs the program with the arguments; the locale variables are those given in env only.
     Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-        std::vector<std::string> envStrings;
-        for (char** e = environ; *e; ++e) {
-            const std::string entry = *e;
-            if (entry.rfind("LC_ALL=", 0) == 0 || entry.rfind("LC_MESSAGES=", 0) == 0 ||
-                entry.rfind("LANG=", 0) == 0 || entry.rfind("DISPLAY=", 0) == 0)
-                continue;
-            envStrings.push_back(entry);
-        }
-        envStrings.insert(envStrings.end(), env.begin(), env.end());
-        std::vector<char*> envp;
-        for (std::string& s : envStrings) envp.push_back(s.data());
-        envp.push_back(nullptr);
-
-        std::vector<std::string> argStrings = {GLYPHALYZER_BIN};
-        argStrings.insert(argStrings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& s : argStrings) argv.push_back(s.data());
-        argv.push_back(nullptr);
-
-        const std::string outPath = dir + "/.stdout", errPath = dir + "/.stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        pid_t pid = 0;
-        Result r;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = ReadFile(outPath);
-        r.err = ReadFile(errPath);
-        fs::remove(outPath);
-        fs::remove(errPath);
-        return r;
+        return fixtures::RunProgram(args, dir, env);
     }
 
     // A one-page document with text in Helvetica.
@@ -115,12 +68,7 @@ protected:
         return path;
     }
 
-    std::vector<std::string> Files() {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> Files() { return fixtures::FileNames(dir); }
 
     std::string dir;
 };
@@ -153,7 +101,7 @@ TEST_F(Command, UsageErrorsExplainThemselves) {
         {{"--page", "x", pdf}, "--page needs a page number"},
         {{"--page"}, "option --page needs a value"},
         {{"--lang", "fr", pdf}, "--lang must be 'en' or 'de'"},
-        {{pdf, pdf}, "one PDF file at a time"},
+        {{pdf, pdf}, "given more than once"},
         {{"--quiet=yes", pdf}, "takes no value"},
         {{"--about", pdf}, "--about takes no PDF file"},
         {{"--page", "2", pdf}, "no such page"},

@@ -11,29 +11,19 @@
 #include <string>
 
 #include "fixtures/pdf_builder.h"
+#include "fixtures/program.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 std::string RunShell(const std::string& command, int* status) {
-    std::string out;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    const int rc = pclose(pipe);
-    *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    return out;
+    fixtures::ProgramResult r = fixtures::RunShell(command);
+    *status = r.code;
+    return r.out;
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+std::string Slurp(const std::string& path) { return fixtures::ReadFile(path); }
 
 // The number of distinct font objects pdffonts lists for a corpus file.
 size_t PdffontsCount(const std::string& file) {

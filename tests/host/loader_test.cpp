@@ -43,6 +43,7 @@ TEST(Registry, ServesEachTableUpToItsVersion) {
         {"PDSysFont", MakeVersion(5, 0), false},   {"Macintosh", MakeVersion(2, 2), true},
         {"Macintosh", MakeVersion(2, 3), false},   {"Forms", MakeVersion(1, 2), true},
         {"Forms", MakeVersion(2, 0), false},       {"NoSuchTable", MakeVersion(1, 0), false},
+        {"ExtractsAs", MakeVersion(1, 0), true},   {"ExtractsAs", MakeVersion(1, 1), false},
     };
     for (const TableCase& c : cases) {
         EXPECT_EQ(LookupTable(c.name, c.version) != nullptr, c.present)
@@ -52,6 +53,7 @@ TEST(Registry, ServesEachTableUpToItsVersion) {
     EXPECT_EQ(LookupTable("Core", MakeVersion(2, 0)), &CoreTableImpl());
     EXPECT_EQ(LookupTable("Core", MakeVersion(5, 0)), &CoreTableImpl());
     EXPECT_EQ(LookupTable("AcroView", MakeVersion(6, 0)), &AcroViewTableImpl());
+    EXPECT_EQ(LookupTable("ExtractsAs", MakeVersion(1, 0)), &ExtractsAsTableImpl());
     EXPECT_EQ(CoreTableImpl().AcquireTable("PDModel", MakeVersion(6, 0)), &PDModelTableImpl());
     EXPECT_EQ(LookupTable(nullptr, 0), nullptr);
 }

@@ -2,6 +2,8 @@
 // labelled and marked, and the removal of a TrueType font's faulty ToUnicode table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <qpdf/QPDF.hh>
 
 #include "fixtures/font_fixtures.h"
@@ -160,6 +162,52 @@ TEST(SimpleFontPage, LongLabelsStayInTheirBox) {
     EXPECT_LE(names[0].a * nameWidth / 1000, 32.01);
     EXPECT_LE(values[0].a * unicodeWidth / 1000, 32.01);
     EXPECT_GE(names[0].a, 1);
+}
+
+TEST(SimpleFontPage, GreyBoxesStayBetweenTheLabelsOfTheirRowAndOfTheRowAbove) {
+    // A box reaches from the font's descent to its ascent at size 16, but never above 23 points
+    // over its glyph origin (the row above has its labels down to 17 points below its origin,
+    // 40 points higher) nor below 17 points under it (its own labels').
+    const struct {
+        int ascent, descent;
+        double bottom, top;  // of the box, from the glyph origin
+    } cases[] = {
+        {900, -200, -3.2, 14.4},  // an ordinary font: its box is untouched
+        {1900, -500, -8.0, 23.0},
+        {3000, -2000, -17.0, 23.0},
+    };
+    for (const auto& c : cases) {
+        pagestest::ReportRunner runner;
+        auto pdf = fixtures::NewDocument();
+        auto font = fixtures::FontFromText(
+            *pdf,
+            "<< /Type /Font /Subtype /TrueType /BaseFont /Tall /FirstChar 65 /LastChar 81 /Widths "
+            "[600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600 600] "
+            "/Encoding /WinAnsiEncoding >>");
+        font.replaceKey("/FontDescriptor",
+                        pdf->makeIndirectObject(QPDFObjectHandle::parse(
+                            "<< /Type /FontDescriptor /FontName /Tall /Flags 32 /FontBBox [0 " +
+                            std::to_string(c.descent) + " 1000 " + std::to_string(c.ascent) +
+                            "] /ItalicAngle 0 /Ascent " + std::to_string(c.ascent) + " /Descent " +
+                            std::to_string(c.descent) + " /CapHeight 700 /StemV 80 >>")));
+        // A in row 4, and Q right below it in row 5.
+        auto report = runner.Run(pagestest::WriteDocument(*pdf, font, "AQ", runner.Path("in.pdf")));
+        ASSERT_TRUE(report) << c.ascent;
+        const PageDrawing page = pagestest::ReadPage(report->getAllPages().at(1));
+        for (int code : {'A', 'Q'}) {
+            int boxes = 0;
+            for (const auto& rect : page.rects) {
+                if (rect.r != 0.875 || std::fabs(rect.x - CellX(code)) > 0.01) continue;
+                const double low = std::min(rect.y, rect.y + rect.h) - CellY(code);
+                const double high = std::max(rect.y, rect.y + rect.h) - CellY(code);
+                if (std::fabs(low + high) / 2 > 20) continue;  // another row's box
+                ++boxes;
+                EXPECT_NEAR(low, c.bottom, 0.01) << c.ascent << " code " << code;
+                EXPECT_NEAR(high, c.top, 0.01) << c.ascent << " code " << code;
+            }
+            EXPECT_EQ(boxes, 1) << c.ascent << " code " << code;
+        }
+    }
 }
 
 }  // namespace

@@ -196,8 +196,10 @@ std::vector<int> LinkTargets(QPDF& report) {
     return out;
 }
 
-ReportRunner::ReportRunner()
-    : m_host(std::make_unique<fixtures::PluginHost>()), m_dir(fixtures::TempDir("pages")) {
+ReportRunner::ReportRunner() : ReportRunner(fixtures::PluginHostOptions{}) {}
+
+ReportRunner::ReportRunner(const fixtures::PluginHostOptions& options)
+    : m_host(std::make_unique<fixtures::PluginHost>(options)), m_dir(fixtures::TempDir("pages")) {
     EXPECT_EQ(m_host->LoadPlugins().size(), 1u);
 }
 

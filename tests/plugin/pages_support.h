@@ -64,6 +64,8 @@ std::vector<int> LinkTargets(QPDF& report);
 class ReportRunner {
 public:
     ReportRunner();
+    // A host of that language, or without some of its tables.
+    explicit ReportRunner(const fixtures::PluginHostOptions& options);
     ~ReportRunner();
     ReportRunner(const ReportRunner&) = delete;
     ReportRunner& operator=(const ReportRunner&) = delete;

@@ -208,4 +208,62 @@ TEST_F(GeneralInfoTest, LinesBeyondThePageAreDroppedAndTheLinkEndsAtTheLastLine)
     EXPECT_EQ(shown, 4u + 10u);
 }
 
+TEST_F(GeneralInfoTest, LongLinesStopBeforeTheLogoAndTheRightMargin) {
+    // With the shipped logo, which stands at the top right of general-info pages.
+    pGeneralInfo->Release();
+    ASSERT_EQ(pOrvaneLogo->CheckLogoFile(reporttest::PluginFolder()), 0);
+    ASSERT_EQ(pGeneralInfo->Activate(report->Doc(), report->TitleFont()), 0);
+    ASFixedRect logo;
+    ASSERT_TRUE(pOrvaneLogo->GetLogoBox(0, &logo));
+    const float logoLeft = FixedToFloat(logo.left);
+    ASSERT_GT(logoLeft, 300.0f);
+    ASSERT_LT(FixedToFloat(logo.bottom), 776.0f - 16.0f);  // beside lines 1 and 2 at least
+
+    const std::string longText(160, 'n');
+    const struct {
+        int line;
+        std::string before;  // a piece drawn first on the line
+        std::string text;
+        float end;  // where the line must end
+        bool shortened;
+    } cases[] = {
+        {2, "", "Fonts from " + longText, logoLeft, true},
+        {4, "", "Producer: " + longText, 545.0f, true},
+        {5, "Encoding: ", "custom, " + longText, 545.0f, true},
+        {6, "", "Type1, PDF core font", 545.0f, false},
+    };
+    pGeneralInfo->StartTextSegment(1);
+    for (const auto& c : cases) {
+        if (!c.before.empty()) pGeneralInfo->DrawLine(c.line, c.before.c_str(), -1, 0, 0, 0);
+        pGeneralInfo->DrawLine(c.line, c.text.c_str(), -1, 0, 0, 0);
+        const float end = FixedToFloat(Line(c.line)->CurrentPoint()->h);
+        EXPECT_LE(end, c.end) << c.text;
+        // Cut after the last character that fits, not earlier.
+        if (c.shortened) {
+            EXPECT_GT(end, c.end - 20.0f) << c.text;
+        }
+    }
+    pGeneralInfo->StopTextSegment(nullptr);
+    pGeneralInfo->Release();
+
+    auto pdf = report->SaveAndRead(host.Host(), "gi-long");
+    const auto texts = reporttest::ShownTexts(pdf->getAllPages().at(0));
+    for (const auto& c : cases) {
+        auto shown = std::find_if(texts.begin(), texts.end(), [&](const auto& text) {
+            return text.bytes.compare(0, 10, c.text, 0, 10) == 0;
+        });
+        ASSERT_NE(shown, texts.end()) << c.text;
+        if (!c.shortened) {
+            EXPECT_EQ(shown->bytes, c.text);
+            continue;
+        }
+        // The start of the text and an ellipsis (WinAnsi 0x85).
+        ASSERT_GT(shown->bytes.size(), 11u) << c.text;
+        EXPECT_EQ(shown->bytes.back(), '\x85') << c.text;
+        EXPECT_EQ(
+            c.text.compare(0, shown->bytes.size() - 1, shown->bytes, 0, shown->bytes.size() - 1), 0)
+            << shown->bytes;
+    }
+}
+
 }  // namespace

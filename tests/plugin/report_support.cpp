@@ -162,6 +162,21 @@ std::vector<PDEType> ElementTypes(PDDoc doc, int index) {
     return types;
 }
 
+std::vector<Outline> Children(QPDFObjectHandle parent) {
+    std::vector<Outline> out;
+    int guard = 0;
+    for (auto item = parent.getKey("/First"); item.isDictionary() && guard < 10000;
+         item = item.getKey("/Next"), ++guard)
+        out.push_back({item.getKey("/Title").getUTF8Value(), item});
+    return out;
+}
+
+QPDFObjGen DestinationPage(QPDFObjectHandle item) {
+    auto dest = item.hasKey("/Dest") ? item.getKey("/Dest") : item.getKey("/A").getKey("/D");
+    if (!dest.isArray() || dest.getArrayNItems() < 1) return {};
+    return dest.getArrayItem(0).getObjGen();
+}
+
 std::string PluginFolder() { return std::string(GLYPHALYZER_PLUGIN_DIR) + "/"; }
 
 }  // namespace reporttest

@@ -71,6 +71,16 @@ int AddFontPage(PDDoc doc);
 CosObj PageCosObj(PDDoc doc, int index);
 std::vector<PDEType> ElementTypes(PDDoc doc, int index);
 
+// A bookmark of a saved report: its title and its dictionary.
+struct Outline {
+    std::string title;
+    QPDFObjectHandle item;
+};
+// The children of an outline item (or of the outline root), in order.
+std::vector<Outline> Children(QPDFObjectHandle parent);
+// The page a bookmark or link leads to (its /Dest, or its action's /D); empty when none.
+QPDFObjGen DestinationPage(QPDFObjectHandle item);
+
 // Folder holding the module and the shipped logo.
 std::string PluginFolder();
 

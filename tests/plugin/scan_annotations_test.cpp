@@ -84,7 +84,7 @@ TEST_F(AnnotationScan, AppearanceFontsAreMarkedAndTheirCodesRecorded) {
     appearance.replaceKey("/D", appearance);
     cyclicAnnot.replaceKey("/AP", appearance);
 
-    // No appearance; and a widget, which the form-field scan handles instead.
+    // No appearance; and a widget, whose appearance's fonts are form-field fonts.
     fixtures::AddAnnotation(*pdf, page, std::string("<< /Subtype /Text") + rect);
     WithAppearance(
         fixtures::AddAnnotation(*pdf, page, std::string("<< /Subtype /Widget") + rect),
@@ -98,13 +98,14 @@ TEST_F(AnnotationScan, AppearanceFontsAreMarkedAndTheirCodesRecorded) {
               (std::map<std::string, std::string>{{"Helvetica", kAnnotationRemark},
                                                   {"Courier", kAnnotationRemark},
                                                   {"Times-Roman", kAnnotationRemark},
-                                                  {"Courier-Bold", kAnnotationRemark}}));
+                                                  {"Courier-Bold", kAnnotationRemark},
+                                                  {"Courier-Oblique", " (used in form field)"}}));
     EXPECT_EQ(out.fonts["Helvetica"].codes, (Codes{{65, 1}}));
     EXPECT_EQ(out.fonts["Courier"].codes, (Codes{{66, 1}}));
     EXPECT_EQ(out.fonts["Courier-Bold"].codes, (Codes{{68, 1}}));
     EXPECT_EQ(out.fonts.count("Times-Roman"), 0u);
     EXPECT_EQ(out.fonts.count("Times-Bold"), 0u);
-    EXPECT_EQ(out.fonts.count("Courier-Oblique"), 0u);
+    EXPECT_EQ(out.fonts["Courier-Oblique"].codes, (Codes{{69, 1}}));
     // Appearance text is no page content.
     EXPECT_TRUE(out.inaccessible.empty());
 }

@@ -181,6 +181,83 @@ TEST_F(FormFieldScan, FieldTextsAreRecordedForTheirFonts) {
     EXPECT_TRUE(out.inaccessible.empty());
 }
 
+TEST_F(FormFieldScan, FontsThatFieldAppearancesDrawWithAreFieldFonts) {
+    // A rich-text field whose appearance sets part of its value in a bold font its default
+    // appearance does not name, and a check box whose "On" appearance, the state it is in,
+    // draws in a font of its own; its "Off" and pressed appearances are not shown. A free-text
+    // annotation on the same page uses the bold font first.
+    auto pdf = fixtures::NewDocument();
+    auto helv = fixtures::StandardFont(*pdf, "Helvetica");
+    auto bold = fixtures::StandardFont(*pdf, "Helvetica-Bold");
+    auto dingbats = fixtures::StandardFont(*pdf, "ZapfDingbats");
+    auto fonts = [](std::initializer_list<std::pair<const char*, QPDFObjectHandle>> entries) {
+        auto dict = QPDFObjectHandle::newDictionary();
+        for (auto& [name, font] : entries) dict.replaceKey(name, font);
+        auto resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/Font", dict);
+        return resources;
+    };
+    auto drFonts = fonts({{"/Helv", helv}}).getKey("/Font");
+    auto page = fixtures::AddPage(*pdf, "", fonts({{"/Helv", helv}}));
+    fixtures::SetAcroForm(*pdf, drFonts, "/Helv 10 Tf 0 g");
+    auto withAppearance = [&](QPDFObjectHandle annot, QPDFObjectHandle normal) {
+        auto ap = QPDFObjectHandle::newDictionary();
+        ap.replaceKey("/N", normal);
+        annot.replaceKey("/AP", ap);
+        return annot;
+    };
+    withAppearance(
+        fixtures::AddAnnotation(*pdf, page, "<< /Subtype /FreeText /Rect [0 0 100 20] >>"),
+        fixtures::FormXObject(*pdf, "BT /B 10 Tf (Z) Tj ET", fonts({{"/B", bold}})));
+    fixtures::AddField(
+        *pdf,
+        withAppearance(fixtures::AddAnnotation(*pdf, page,
+                                               "<< /Subtype /Widget /Rect [0 0 100 20] /FT /Tx "
+                                               "/V (Fo x) /DA (/Helv 12 Tf 0 g) >>"),
+                       fixtures::FormXObject(*pdf, "BT /HeBo 12 Tf (Fo) Tj /Helv 12 Tf ( x) Tj ET",
+                                             fonts({{"/HeBo", bold}, {"/Helv", helv}}))));
+    auto states = QPDFObjectHandle::newDictionary();
+    states.replaceKey("/On", fixtures::FormXObject(*pdf, "BT /ZaDb 8 Tf (4) Tj ET",
+                                                   fonts({{"/ZaDb", dingbats}})));
+    states.replaceKey("/Off", fixtures::FormXObject(
+                                  *pdf, "BT /Tm 8 Tf (o) Tj ET",
+                                  fonts({{"/Tm", fixtures::StandardFont(*pdf, "Times-Roman")}})));
+    auto checkBox =
+        withAppearance(fixtures::AddAnnotation(
+                           *pdf, page, "<< /Subtype /Widget /Rect [0 0 9 9] /FT /Btn /AS /On >>"),
+                       states);
+    checkBox.getKey("/AP").replaceKey(
+        "/D", fixtures::FormXObject(*pdf, "BT /Co 8 Tf (d) Tj ET",
+                                    fonts({{"/Co", fixtures::StandardFont(*pdf, "Courier")}})));
+    fixtures::AddField(*pdf, checkBox);
+    fixtures::Write(*pdf, m_dir + "/appearances.pdf");
+
+    fixtures::PluginHost host;
+    ASSERT_TRUE(host.ImportTables());
+    auto out = ScanDocument(host, m_dir + "/appearances.pdf");
+    const struct {
+        const char* font;
+        Codes codes;
+        const char* remark;
+    } cases[] = {
+        // The value's codes, and those its appearance shows in the field's own font.
+        {"Helvetica", {{' ', 2}, {'F', 1}, {'o', 1}, {'x', 2}}, " (used in form field)"},
+        // The first remark stays.
+        {"Helvetica-Bold", {{'F', 1}, {'o', 1}, {'Z', 1}}, " (used in annotation)"},
+        {"ZapfDingbats", {{'4', 1}}, " (used in form field)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(out.fonts[c.font].codes, c.codes) << c.font;
+        EXPECT_EQ(out.remarks[c.font], c.remark) << c.font;
+    }
+    EXPECT_FLOAT_EQ(out.fonts["ZapfDingbats"].maxSize, 8);
+    for (const char* hidden : {"Times-Roman", "Courier"}) {
+        EXPECT_EQ(out.fonts.count(hidden), 0u) << hidden;
+        EXPECT_EQ(out.remarks.count(hidden), 0u) << hidden;
+    }
+    EXPECT_TRUE(out.inaccessible.empty());
+}
+
 TEST_F(FormFieldScan, WithoutTheFormsTableFieldsContributeNothing) {
     fixtures::PluginHostOptions options;
     options.omittedTables = {"Forms"};

@@ -13,26 +13,8 @@
 
 namespace {
 
-struct Outline {
-    std::string title;
-    QPDFObjectHandle item;
-};
-
-std::vector<Outline> Children(QPDFObjectHandle parent) {
-    std::vector<Outline> out;
-    int guard = 0;
-    for (auto item = parent.getKey("/First"); item.isDictionary() && guard < 1000;
-         item = item.getKey("/Next"), ++guard)
-        out.push_back({item.getKey("/Title").getUTF8Value(), item});
-    return out;
-}
-
-QPDFObjGen DestinationPage(QPDFObjectHandle item) {
-    auto dest = item.hasKey("/Dest") ? item.getKey("/Dest") : item.getKey("/A").getKey("/D");
-    if (!dest.isArray() || dest.getArrayNItems() < 1) return {};
-    return dest.getArrayItem(0).getObjGen();
-}
-
+using reporttest::Children;
+using reporttest::DestinationPage;
 using reporttest::PageText;
 using reporttest::RedText;
 
@@ -238,6 +220,59 @@ TEST_F(ReportRunTest, Utf16ProducerKeepsItsUnicodeInTheBookmark) {
         std::string text = PageText(run.report->getAllPages()[0]);
         // The page line is in the title font's 8-bit encoding: WinAnsi has both characters.
         EXPECT_NE(text.find("Producer: Pr\xF6\x96"), std::string::npos) << text;
+    }
+}
+
+TEST_F(ReportRunTest, LongNamesAreShortenedOnThePagesButNotInTheBookmarks) {
+    Start();
+    const std::string name =
+        "a-very-long-file-name-for-a-quarterly-report-of-the-regional-sales-department-2024-v3.pdf";
+    const std::string producer =
+        "Acme PDF Producer Suite Professional Edition 12.4.1 (build 20240517.1523) with "
+        "Enterprise Document Conversion Services and Font Embedding Toolkit x64";
+    const std::string fontName =
+        "ABCDEF+AcmeCorporateSansSerifDisplayCondensedExtraBoldItalicAlternateSwashes-Regular";
+    auto pdf = fixtures::NewDocument();
+    auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+    resources.getKey("/Font").replaceKey("/F1", fixtures::StandardFont(*pdf, fontName));
+    fixtures::AddPage(*pdf, "BT /F1 12 Tf 72 700 Td (Hello) Tj ET", resources);
+    auto info = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
+    info.replaceKey("/Producer", QPDFObjectHandle::newString(producer));
+    pdf->getTrailer().replaceKey("/Info", info);
+    ReportRun run = RunOn(fixtures::Write(*pdf, m_dir + "/" + name));
+    ASSERT_TRUE(run.report);
+
+    auto top = Children(run.report->getRoot().getKey("/Outlines"));
+    ASSERT_EQ(top.size(), 2u);
+    auto infoItems = Children(top[0].item);
+    ASSERT_EQ(infoItems.size(), 3u);
+    EXPECT_EQ(infoItems[0].title, "Fonts from " + name);
+    EXPECT_EQ(infoItems[2].title, "Producer: " + producer);
+    EXPECT_EQ(top[1].title, fontName);
+
+    // Each drawn line is a start of its text and an ellipsis (WinAnsi 0x85): on the
+    // general-info page the name and the producer, and the font's name beside the logo there
+    // and on its own page.
+    auto pages = run.report->getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    const struct {
+        int page;
+        std::string text;
+    } cases[] = {
+        {0, "Fonts from " + name}, {0, "Producer: " + producer}, {0, fontName}, {1, fontName}};
+    for (const auto& c : cases) {
+        bool found = false;
+        for (const auto& shown : reporttest::ShownTexts(pages[c.page])) {
+            if (shown.bytes.size() < 12 || c.text.compare(0, 10, shown.bytes, 0, 10) != 0) continue;
+            found = true;
+            EXPECT_EQ(shown.bytes.back(), '\x85') << shown.bytes;
+            EXPECT_LT(shown.bytes.size(), c.text.size()) << shown.bytes;
+            EXPECT_EQ(
+                c.text.compare(0, shown.bytes.size() - 1, shown.bytes, 0, shown.bytes.size() - 1),
+                0)
+                << shown.bytes;
+        }
+        EXPECT_TRUE(found) << c.page << ": " << c.text;
     }
 }
 

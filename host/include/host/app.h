@@ -39,6 +39,11 @@ struct HostConfig {
     bool hasAboutAndHelpMenus = true;  // "AboutExtensions" and "UsingExtensions"
     bool refuseContentWrites = false;  // PDPageSetPDEContent answers false (tests)
     UiSink* ui = nullptr;  // not owned; required
+    // What the program asks of the commands it runs, served through the "RunRequest" table:
+    // the file their results go to as data (empty: none), and whether it wants the documents
+    // they open in new windows.
+    std::string dataPath;
+    bool documentWanted = true;
 };
 
 // A document the plug-in asked the host to show in a new window.

@@ -93,15 +93,14 @@ public:
     // Host-allocated display text of a path (UTF-8).
     virtual char* ASFileSysDisplayStringFromPath(ASFileSys fs, ASPathName path) = 0;
     virtual ASInt32 ASFileSysOpenFile(ASFileSys fs, ASPathName path, ASInt32 mode,
-                                                ASFile* outFile) = 0;
+                                      ASFile* outFile) = 0;
     virtual void ASFileClose(ASFile file) = 0;
     virtual int64_t ASFileGetEOF(ASFile file) = 0;
     virtual ASInt32 ASFileRead(ASFile file, char* buf, ASInt32 count) = 0;
     virtual ASPathName ASFileAcquirePathName(ASFile file) = 0;
     virtual ASFileSys ASFileGetFileSys(ASFile file) = 0;
     // The file name (last component) of a path as text.
-    virtual void ASFileSysGetNameFromPathAsASText(ASFileSys fs, ASPathName path,
-                                                  ASText out) = 0;
+    virtual void ASFileSysGetNameFromPathAsASText(ASFileSys fs, ASPathName path, ASText out) = 0;
     // A special folder of the host (category, kind). 0 and *outPath set on success.
     virtual ASInt32 ASFileSysGetSpecialFolder(ASInt32 category, ASInt32 kind, bool create,
                                               ASPathName* outPath) = 0;
@@ -177,6 +176,16 @@ public:
         (void)obj;
         return 0;
     }
+    // The object number and generation of an indirect object, as the file gives them; 0 for
+    // a direct object and the null object.
+    virtual ASInt32 CosObjGetID(const CosObj& obj) {
+        (void)obj;
+        return 0;
+    }
+    virtual ASInt32 CosObjGetGeneration(const CosObj& obj) {
+        (void)obj;
+        return 0;
+    }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -206,14 +215,19 @@ struct ProgressMonitorRec {
 };
 using ProgressMonitor = ProgressMonitorRec*;
 
+// Facts about a document that opening it established.
+enum PDDocFlags : ASInt32 {
+    kPDDocWasRepaired = 1,  // its cross-reference table or page tree had to be rebuilt
+    kPDDocIsEncrypted = 2,  // it is encrypted (and was opened with its password)
+};
+
 class PDModelTable {
 public:
     virtual ~PDModelTable() = default;
 
     // Documents. PDDocOpen opens read-only; a wrong or missing password throws
     // errNeedPassword. Closing releases the document's pages, fonts and content.
-    virtual PDDoc PDDocOpen(ASPathName path, ASFileSys fs, const char* password,
-                            bool doRepair) = 0;
+    virtual PDDoc PDDocOpen(ASPathName path, ASFileSys fs, const char* password, bool doRepair) = 0;
     virtual PDDoc PDDocCreate() = 0;
     virtual void PDDocClose(PDDoc doc) = 0;
     virtual ASInt32 PDDocGetNumPages(PDDoc doc) = 0;
@@ -230,11 +244,18 @@ public:
     virtual void PDDocSetInfo(PDDoc doc, const char* key, const char* bytes, ASInt32 len) = 0;
     // Fonts of pages first..last (page resources, nested forms, Type3 resources, annotation
     // appearances), each font once, in first-seen order.
-    virtual void PDDocEnumFonts(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage,
-                                PDFontEnumProc proc, void* clientData, ProgressMonitor monitor,
-                                void* monitorData) = 0;
+    virtual void PDDocEnumFonts(PDDoc doc, ASInt32 firstPage, ASInt32 lastPage, PDFontEnumProc proc,
+                                void* clientData, ProgressMonitor monitor, void* monitorData) = 0;
     virtual PDBookmark PDDocGetBookmarkRoot(PDDoc doc) = 0;
     virtual PDDoc PDDocOpenFromASFile(ASFile file, const char* password, bool doRepair) = 0;
+    // What opening the document found: PDDocFlags bits.
+    virtual ASInt32 PDDocGetFlags(PDDoc doc) = 0;
+    // Whether the page tree could not be walked as the file has it and was rebuilt from the
+    // pages reachable from the catalog when the document was opened.
+    virtual bool PDDocPageTreeRebuilt(PDDoc doc) {
+        (void)doc;
+        return false;
+    }
 
     // Pages.
     virtual void PDPageAcquire(PDPage page) = 0;
@@ -375,15 +396,13 @@ public:
     virtual ASInt32 PDETextGetNumItems(PDEText text, ASInt32 flags) = 0;
     virtual PDEFont PDETextGetFont(PDEText text, ASInt32 flags, ASInt32 index) = 0;  // borrowed
     // The item's bytes, at most bufSize copied; returns the item's full byte count.
-    virtual ASInt32 PDETextGetText(PDEText text, ASInt32 flags, ASInt32 index,
-                                   unsigned char* buf, ASInt32 bufSize) = 0;
+    virtual ASInt32 PDETextGetText(PDEText text, ASInt32 flags, ASInt32 index, unsigned char* buf,
+                                   ASInt32 bufSize) = 0;
     // Text-rendering matrix: [Tfs*Th 0 0 Tfs 0 Ts] x Tm x CTM.
     virtual void PDETextGetTextMatrix(PDEText text, ASInt32 flags, ASInt32 index,
                                       ASFixedMatrix* matrix) = 0;
-    virtual void PDETextGetQuad(PDEText text, ASInt32 flags, ASInt32 index,
-                                ASFixedQuad* quad) = 0;
-    virtual void PDETextGetBBox(PDEText text, ASInt32 flags, ASInt32 index,
-                                ASFixedRect* bbox) = 0;
+    virtual void PDETextGetQuad(PDEText text, ASInt32 flags, ASInt32 index, ASFixedQuad* quad) = 0;
+    virtual void PDETextGetBBox(PDEText text, ASInt32 flags, ASInt32 index, ASFixedRect* bbox) = 0;
 
     // Containers, forms and images.
     virtual PDEContent PDEContainerGetContent(PDEContainer container) = 0;  // borrowed
@@ -416,8 +435,7 @@ public:
     virtual PDEContent PDEContentCreate() = 0;
     // Inserts after index (kPDEBeforeFirst: at the front; an index at or past the end
     // appends). The content takes its own reference.
-    virtual void PDEContentAddElem(PDEContent content, ASInt32 addAfterIndex,
-                                   PDEElement elem) = 0;
+    virtual void PDEContentAddElem(PDEContent content, ASInt32 addAfterIndex, PDEElement elem) = 0;
 
     virtual void PDEDefaultGState(PDEGraphicState* state) = 0;
     virtual PDEColorSpace PDEColorSpaceCreateFromName(ASAtom family) = 0;  // "DeviceRGB"
@@ -549,12 +567,11 @@ public:
     virtual void AVMenuRelease(AVMenu menu) = 0;
     virtual void AVMenuAddMenuItem(AVMenu menu, AVMenuItem item, ASInt32 pos) = 0;
     virtual AVMenuItem AVMenuItemNew(const char* title, const char* name, AVMenu submenu,
-                                     bool longMenusOnly, char shortcut, ASInt32 flags,
-                                     AVIcon icon, ExtensionID owner) = 0;
+                                     bool longMenusOnly, char shortcut, ASInt32 flags, AVIcon icon,
+                                     ExtensionID owner) = 0;
     virtual AVMenuItem AVMenuItemNewWithASText(ASText title, const char* name, AVMenu submenu,
-                                               bool longMenusOnly, char shortcut,
-                                               ASInt32 flags, AVIcon icon,
-                                               ExtensionID owner) = 0;
+                                               bool longMenusOnly, char shortcut, ASInt32 flags,
+                                               AVIcon icon, ExtensionID owner) = 0;
     virtual void AVMenuItemRelease(AVMenuItem item) = 0;
     virtual void AVMenuItemSetExecuteProc(AVMenuItem item, AVExecuteProc proc, void* data) = 0;
     virtual void AVMenuItemSetComputeEnabledProc(AVMenuItem item, AVComputeEnabledProc proc,
@@ -605,45 +622,50 @@ public:
 
 // ---------------------------------------------------------------------------------------
 // "ExtractsAs" (optional): the text a text extractor gets for a code of a font, and the
-// state of the font's embedded program. Font programs are read with FreeType once per font
-// object and kept for the document's lifetime.
+// state of the font's embedded program. Each font object is read once per document (its
+// program with FreeType); what is needed of it is kept until the document closes. A document
+// whose fonts exceed the host's bounds gets errLimitExceeded for the fonts beyond them.
 // ---------------------------------------------------------------------------------------
 // Where an extracted value comes from, in the order extractors try them.
 enum ExtractSource : ASInt32 {
     kExtractNone = 0,        // nothing gives the code a text
     kExtractToUnicode = 1,   // the font's /ToUnicode CMap
     kExtractGlyphName = 2,   // a glyph name of /Differences or the named base encoding
-    kExtractBuiltIn = 3,     // a glyph name of the embedded program's built-in encoding
+    kExtractBuiltIn = 3,     // a glyph name of the encoding the font has built in, where it
+                             // names no base encoding: its embedded program's, a standard
+                             // font's own, else StandardEncoding (WinAnsiEncoding for TrueType)
     kExtractCollection = 4,  // the CID-to-Unicode table of the font's character collection
-    kExtractFontCmap = 5,    // the TrueType program's cmap or 'post' glyph names
+    kExtractFontCmap = 5,    // the TrueType/OpenType program's cmap or 'post' glyph names
+    kExtractIdentity = 6,    // the CID itself, as extractors take it for the Adobe-Identity
+                             // and Adobe-UCS collections when nothing else maps it
 };
 
 struct ExtractedText {
     ExtractSource source = kExtractNone;
-    ASInt32 count = 0;          // code points in text
-    ASUns32 text[8] = {};       // Unicode scalar values (a ligature gives several)
-    char glyphName[64] = {};    // the glyph name the value came from, when one did
+    ASInt32 count = 0;        // code points in text
+    ASUns32 text[8] = {};     // Unicode scalar values (a ligature gives several)
+    char glyphName[64] = {};  // the glyph name the value came from, when one did
 };
 
 // The kind of an embedded font program, from the stream that holds it and what FreeType
 // makes of it.
 enum FontProgramKind : ASInt32 {
-    kProgramNone = 0,        // not embedded
-    kProgramType1 = 1,       // FontFile
-    kProgramTrueType = 2,    // FontFile2
-    kProgramType1C = 3,      // FontFile3 /Type1C
-    kProgramCIDType0C = 4,   // FontFile3 /CIDFontType0C
-    kProgramOpenType = 5,    // FontFile3 /OpenType
-    kProgramUnknown = 6,     // FontFile3 of another subtype
+    kProgramNone = 0,       // not embedded
+    kProgramType1 = 1,      // FontFile
+    kProgramTrueType = 2,   // FontFile2
+    kProgramType1C = 3,     // FontFile3 /Type1C
+    kProgramCIDType0C = 4,  // FontFile3 /CIDFontType0C
+    kProgramOpenType = 5,   // FontFile3 /OpenType
+    kProgramUnknown = 6,    // FontFile3 of another subtype
 };
 
 struct FontProgramInfo {
     FontProgramKind kind = kProgramNone;
-    bool loads = false;           // FreeType opened it
-    bool kindMatches = true;      // false when the program's format disagrees with /Subtype
-    ASInt32 glyphCount = 0;       // glyphs in the program, 0 when it does not load
-    long long decodedBytes = 0;    // decoded length of the program stream
-    char format[32] = {};         // FreeType's format name ("TrueType", "CFF", "Type 1"...)
+    bool loads = false;          // FreeType opened it
+    bool kindMatches = true;     // false when the program's format disagrees with /Subtype
+    ASInt32 glyphCount = 0;      // glyphs in the program, 0 when it does not load
+    long long decodedBytes = 0;  // decoded length of the program stream
+    char format[32] = {};        // FreeType's format name ("TrueType", "CFF", "Type 1"...)
 };
 
 class ExtractsAsTable {
@@ -651,14 +673,33 @@ public:
     virtual ~ExtractsAsTable() = default;
     // What extracting `code` (codeLen bytes, big-endian; a simple font's codes are one byte)
     // of the font dictionary gives. For a Type0 font the descendant and the CMap are
-    // followed. useToUnicode false skips the /ToUnicode step (the caller has its own).
-    virtual void ExtractCode(const CosObj& font, ASUns32 code, ASInt32 codeLen,
-                             bool useToUnicode, ExtractedText* out) = 0;
+    // followed (a CIDFont asked directly takes its codes as CIDs). useToUnicode false skips
+    // the /ToUnicode step (the caller has its own). Sources are tried in the order of
+    // ExtractSource: ToUnicode; for simple fonts the glyph name (Adobe Glyph List, uniXXXX,
+    // uXXXXX, ZapfDingbats names for Dingbats fonts), else an sfnt program's cmap or 'post'
+    // name of the code's glyph; for CID fonts the collection's table, the program's cmap or
+    // 'post' name of the CID's glyph, then the CID itself for Adobe-Identity and Adobe-UCS.
+    virtual void ExtractCode(const CosObj& font, ASUns32 code, ASInt32 codeLen, bool useToUnicode,
+                             ExtractedText* out) = 0;
     // The embedded program of the font (of its descendant for a Type0 font).
     virtual void GetFontProgramInfo(const CosObj& font, FontProgramInfo* out) = 0;
     // 1 when the embedded program has a glyph for the code, 0 when it has none, -1 when it
     // cannot tell (no program, or it does not load).
     virtual ASInt32 HasGlyph(const CosObj& font, ASUns32 code, ASInt32 codeLen) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
+// "RunRequest" (optional): what a host without windows asks of the command it runs. A viewer
+// has no such table, and a plug-in then does what it does in a viewer.
+// ---------------------------------------------------------------------------------------
+class RunRequestTable {
+public:
+    virtual ~RunRequestTable() = default;
+    // The file (UTF-8 path) that the command's results go to as data, or null when no data is
+    // wanted. The host chose the path; the command creates or replaces the file.
+    virtual const char* GetDataPath() = 0;
+    // False when the host wants only the data: the command then makes no new document.
+    virtual bool IsDocumentWanted() = 0;
 };
 
 // Tables the host serves that carry nothing our plug-ins call; kept so that set-up can

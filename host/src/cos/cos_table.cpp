@@ -127,6 +127,18 @@ public:
         return std::hash<const void*>()(oh.getObjectPtr());
     }
 
+    ASInt32 CosObjGetID(const CosObj& obj) override {
+        QPDFObjectHandle oh = Unwrap(obj);
+        if (IsNullish(oh) || !oh.isIndirect()) return 0;
+        return oh.getObjGen().getObj();
+    }
+
+    ASInt32 CosObjGetGeneration(const CosObj& obj) override {
+        QPDFObjectHandle oh = Unwrap(obj);
+        if (IsNullish(oh) || !oh.isIndirect()) return 0;
+        return oh.getObjGen().getGen();
+    }
+
     CosType CosObjGetType(const CosObj& obj) override {
         QPDFObjectHandle oh = Unwrap(obj);
         if (IsNullish(oh)) return CosNull;

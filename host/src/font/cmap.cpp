@@ -344,7 +344,7 @@ int CMap::CodeLength(const unsigned char* bytes, size_t len) const {
     return std::min(n, maxLen);
 }
 
-bool CMap::CodeToCid(uint32_t code, uint32_t* cid) const {
+bool CMap::CodeToCid(uint32_t code, int bytes, uint32_t* cid) const {
     if (m_identity) {
         if (code > limits::kMaxCid) return false;
         *cid = code;
@@ -353,6 +353,7 @@ bool CMap::CodeToCid(uint32_t code, uint32_t* cid) const {
     for (const Level& level : m_levels) {
         for (int n = 1; n <= 4; ++n) {
             if (n < 4 && code >= (1u << (8 * n))) continue;
+            if (bytes != 0 && n != bytes) continue;
             CidRange key;
             key.bytes = n;
             key.low = code;
@@ -439,6 +440,150 @@ std::shared_ptr<const CMap> PredefinedCMap(const std::string& name) {
 std::shared_ptr<const CMap> EmbeddedCMap(QPDFObjectHandle stream) {
     std::set<QPDFObjGen> seen;
     return CMapBuilder::LoadEmbedded(stream, 0, seen);
+}
+
+class ToUnicodeBuilder {
+public:
+    // One mapping as the text states it: codes low..high, the first one to units.
+    struct Raw {
+        uint32_t low;
+        uint32_t high;
+        uint32_t offset;
+        uint32_t count;
+    };
+
+    // UTF-16 units of a destination string: a string of one or two bytes is one value (some
+    // producers write <41>); longer ones are big-endian units, a stray last byte dropped.
+    // Ligatures beyond this many units are cut.
+    static constexpr size_t kMaxUnits = 16;
+    static bool AddUnits(const std::string& bytes, std::vector<uint16_t>& units, uint32_t* count) {
+        size_t before = units.size();
+        if (bytes.empty()) return false;
+        if (bytes.size() <= 2) {
+            units.push_back(static_cast<uint16_t>(CodeValue(bytes)));
+        } else {
+            for (size_t i = 0; i + 1 < bytes.size() && units.size() - before < kMaxUnits; i += 2) {
+                units.push_back(static_cast<uint16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
+                                                      static_cast<unsigned char>(bytes[i + 1])));
+            }
+        }
+        *count = static_cast<uint32_t>(units.size() - before);
+        return true;
+    }
+
+    static std::shared_ptr<const ToUnicodeMap> Parse(const std::string& text) {
+        std::vector<Raw> raw;
+        auto map = std::make_shared<ToUnicodeMap>();
+        std::vector<uint16_t>& units = map->m_units;
+        auto code = [](const Token& t, uint32_t* v) {
+            if (t.kind != Token::Hex || t.text.empty() || t.text.size() > 4) return false;
+            *v = CodeValue(t.text);
+            return true;
+        };
+        auto add = [&](uint32_t low, uint32_t high, const Token& dst) {
+            if (raw.size() >= limits::kMaxCMapEntries || dst.kind != Token::Hex) return;
+            Raw r{low, high, static_cast<uint32_t>(units.size()), 0};
+            if (AddUnits(dst.text, units, &r.count)) raw.push_back(r);
+        };
+        Lexer lex(text);
+        for (Token t = lex.Next(); t.kind != Token::End; t = lex.Next()) {
+            if (t.kind != Token::Keyword) continue;
+            if (t.text == "beginbfchar") {
+                for (Token src = lex.Next(); src.kind == Token::Hex; src = lex.Next()) {
+                    Token dst = lex.Next();
+                    uint32_t c = 0;
+                    if (code(src, &c)) add(c, c, dst);
+                    if (dst.kind != Token::Hex) break;
+                }
+            } else if (t.text == "beginbfrange") {
+                for (Token lo = lex.Next(); lo.kind == Token::Hex; lo = lex.Next()) {
+                    Token hi = lex.Next();
+                    Token dst = lex.Next();
+                    uint32_t first = 0, last = 0;
+                    bool valid = code(lo, &first) && code(hi, &last) && first <= last;
+                    if (dst.kind == Token::Hex) {
+                        if (valid) add(first, last, dst);
+                        continue;
+                    }
+                    if (dst.kind != Token::Other || dst.text != "[") break;
+                    // One string per code of the range; strings beyond its end map nothing.
+                    uint64_t c = first;
+                    Token item = lex.Next();
+                    for (; item.kind == Token::Hex; item = lex.Next(), ++c) {
+                        if (valid && c <= last)
+                            add(static_cast<uint32_t>(c), static_cast<uint32_t>(c), item);
+                    }
+                    if (item.kind != Token::Other || item.text != "]") break;
+                }
+            }
+        }
+        // Later mappings win: take them first and give earlier ones only what is left.
+        std::map<uint32_t, ToUnicodeMap::Segment> segments;
+        for (auto r = raw.rbegin(); r != raw.rend(); ++r) {
+            uint64_t cur = r->low;
+            auto after = segments.upper_bound(r->low);
+            if (after != segments.begin()) {
+                auto before = std::prev(after);
+                if (before->second.high >= r->low) cur = uint64_t{before->second.high} + 1;
+            }
+            while (cur <= r->high) {
+                auto next = segments.lower_bound(static_cast<uint32_t>(cur));
+                bool blocked = next != segments.end() && next->first <= r->high;
+                uint64_t end = blocked ? uint64_t{next->first} - 1 : r->high;
+                if (end >= cur) {
+                    ToUnicodeMap::Segment seg;
+                    seg.low = static_cast<uint32_t>(cur);
+                    seg.high = static_cast<uint32_t>(end);
+                    seg.base = r->low;
+                    seg.offset = r->offset;
+                    seg.count = r->count;
+                    segments.emplace(seg.low, seg);
+                }
+                if (!blocked) break;
+                cur = uint64_t{next->second.high} + 1;
+            }
+        }
+        map->m_segments.reserve(segments.size());
+        for (const auto& [low, seg] : segments) map->m_segments.push_back(seg);
+        return map;
+    }
+};
+
+int ToUnicodeMap::Lookup(uint32_t code, uint32_t* out, int maxOut) const {
+    if (maxOut <= 0) return 0;
+    auto it = std::upper_bound(m_segments.begin(), m_segments.end(), code,
+                               [](uint32_t c, const Segment& s) { return c < s.low; });
+    if (it == m_segments.begin()) return 0;
+    --it;
+    if (code > it->high || it->count == 0) return 0;
+    const uint16_t* units = m_units.data() + it->offset;
+    uint32_t last = uint32_t{units[it->count - 1]} + (code - it->base);
+    if (it->count == 1) {
+        // A single value counted up past FFFF goes on into the planes beyond.
+        if (last > 0x10FFFF || (last >= 0xD800 && last <= 0xDFFF)) return 0;
+        out[0] = last;
+        return 1;
+    }
+    if (last > 0xFFFF) return 0;
+    int n = 0;
+    for (uint32_t i = 0; i < it->count && n < maxOut; ++i) {
+        uint32_t u = i + 1 == it->count ? last : units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < it->count) {
+            uint32_t lo = i + 2 == it->count ? last : units[i + 1];
+            if (lo >= 0xDC00 && lo <= 0xDFFF) {
+                out[n++] = 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00);
+                ++i;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) continue;  // a lone surrogate is no character
+        out[n++] = u;
+    }
+    return n;
+}
+
+std::shared_ptr<const ToUnicodeMap> ParseToUnicode(const std::string& text) {
+    return ToUnicodeBuilder::Parse(text);
 }
 
 std::string ReadStreamBounded(QPDFObjectHandle stream, size_t maxBytes) {

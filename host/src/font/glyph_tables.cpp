@@ -14,6 +14,11 @@ struct AglEntry {
     uint32_t cps[4];
 };
 
+struct DingbatEntry {
+    const char* name;
+    uint32_t cp;
+};
+
 #include "font/glyph_tables.inc"
 #include "font/std14_metrics.inc"
 
@@ -102,6 +107,14 @@ int GlyphNameToCodePoints(std::string_view name, uint32_t* out, int maxOut) {
         name.remove_prefix(cut + 1);
     }
     return n;
+}
+
+uint32_t ZapfDingbatsNameToCodePoint(std::string_view name) {
+    auto it = std::lower_bound(
+        std::begin(kZapfDingbatsNames), std::end(kZapfDingbatsNames), name,
+        [](const DingbatEntry& e, std::string_view n) { return std::string_view(e.name) < n; });
+    if (it != std::end(kZapfDingbatsNames) && std::string_view(it->name) == name) return it->cp;
+    return 0;
 }
 
 const Std14Metrics* FindStd14(std::string_view name) {

@@ -19,6 +19,10 @@ const char* const* EncodingTable(BaseEncoding enc);
 // uXXXX[XX] forms; a suffix after '.' is dropped and '_' joins ligature components. Writes at
 // most maxOut code points; returns how many (0 for an unknown name).
 int GlyphNameToCodePoints(std::string_view name, uint32_t* out, int maxOut);
+// Code point of a ZapfDingbats glyph name (a1..a206, the ITC Zapf Dingbats Glyph List), which
+// the Adobe Glyph List lacks; 0 for any other name. Symbol's glyph names are all in the Adobe
+// Glyph List.
+uint32_t ZapfDingbatsNameToCodePoint(std::string_view name);
 
 struct Std14Glyph {
     const char* name;

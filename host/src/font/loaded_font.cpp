@@ -347,20 +347,25 @@ bool EncodingOf(QPDFObjectHandle fontDict, bool withBuiltIn, GlyphNames* names) 
             if (table[i]) (*names)[i] = table[i];
         }
     }
-    if (differences.isArray()) {
-        long long code = -1;
-        int n = differences.getArrayNItems();
-        for (int i = 0; i < n; ++i) {
-            QPDFObjectHandle item = differences.getArrayItem(i);
-            if (item.isInteger()) {
-                code = item.getIntValue();
-            } else if (item.isName()) {
-                if (code >= 0 && code < 256) (*names)[code] = NameOf(item);
-                if (code >= 0) ++code;
-            }
+    for (auto& [code, name] : DifferencesOf(differences)) (*names)[code] = std::move(name);
+    return true;
+}
+
+std::vector<std::pair<int, std::string>> DifferencesOf(QPDFObjectHandle differences) {
+    std::vector<std::pair<int, std::string>> out;
+    if (!differences.isArray()) return out;
+    long long code = -1;
+    int n = differences.getArrayNItems();
+    for (int i = 0; i < n; ++i) {
+        QPDFObjectHandle item = differences.getArrayItem(i);
+        if (item.isInteger()) {
+            code = item.getIntValue();
+        } else if (item.isName()) {
+            if (code >= 0 && code < 256) out.emplace_back(static_cast<int>(code), NameOf(item));
+            if (code >= 0) ++code;
         }
     }
-    return true;
+    return out;
 }
 
 void Widths256(const LoadedFont& font, ASInt16* widths) {

@@ -60,6 +60,10 @@ using GlyphNames = std::array<std::string, 256>;
 // (TrueType and Type1; Type3 has none).
 bool EncodingOf(QPDFObjectHandle fontDict, bool withBuiltIn, GlyphNames* names);
 
+// The (code, glyph name) pairs of a /Differences array in their order, codes outside 0..255
+// left out; empty when it is not an array.
+std::vector<std::pair<int, std::string>> DifferencesOf(QPDFObjectHandle differences);
+
 // Widths of codes 0..255 in 1000-unit text space for simple fonts; -1 where none; every entry
 // -1 for a composite font.
 void Widths256(const LoadedFont& font, ASInt16* widths);

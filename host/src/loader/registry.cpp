@@ -47,6 +47,8 @@ const TableEntry kTables[] = {
     {"PDSysFont", MakeVersion(4, 0), Get<PDSysFontTable, PDSysFontTableImpl>},
     {"Macintosh", MakeVersion(2, 2), GetEmpty<5>},
     {"Forms", MakeVersion(1, 2), Get<FormsTable, FormsTableImpl>},
+    {"RunRequest", MakeVersion(1, 0), Get<RunRequestTable, RunRequestTableImpl>},
+    {"ExtractsAs", MakeVersion(1, 0), Get<ExtractsAsTable, ExtractsAsTableImpl>},
 };
 
 }  // namespace

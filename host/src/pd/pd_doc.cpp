@@ -125,6 +125,19 @@ bool RepairPageTree(QPDF& q, const std::string& why) {
     return true;
 }
 
+// Takes qpdf's pending warnings into the host's list, as cos::DrainWarnings does; true when
+// they tell that its recovery rebuilt the cross-reference table.
+bool DrainWarningsNotingRebuild(QPDF& q) {
+    if (!q.anyWarnings()) return false;
+    bool rebuilt = false;
+    for (const QPDFExc& w : q.getWarnings()) {
+        const std::string text = w.what();
+        if (text.find("reconstruct cross-reference table") != std::string::npos) rebuilt = true;
+        RecordWarning(text);
+    }
+    return rebuilt;
+}
+
 }  // namespace
 
 PDDoc OpenPDDoc(const std::string& path, const char* password) {
@@ -138,8 +151,11 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
     if (!header) throw Error(errNotPDF, path);
 
     auto qpdf = NewQpdf();
+    bool repaired = false;
+    bool pageTreeRebuilt = false;
     try {
         qpdf->processFile(path.c_str(), password ? password : "");
+        repaired = DrainWarningsNotingRebuild(*qpdf);
         cos::NullOversizedObjects(*qpdf, path);
         // Reading the catalog and the page tree now turns a document that is broken beyond
         // qpdf's repair into an error here rather than in the middle of a run.
@@ -149,8 +165,11 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
             qpdf->getAllPages();
         } catch (const std::exception& e) {
             if (!RepairPageTree(*qpdf, e.what())) throw;
+            repaired = true;
+            pageTreeRebuilt = true;
             qpdf->getAllPages();
         }
+        if (DrainWarningsNotingRebuild(*qpdf)) repaired = true;
     } catch (const QPDFExc& e) {
         cos::DrainWarnings(*qpdf);
         switch (e.getErrorCode()) {
@@ -173,6 +192,8 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
     cos::DrainWarnings(*qpdf);
     auto* doc = NewDocImpl(std::move(qpdf));
     doc->path = path;
+    doc->repaired = repaired;
+    doc->pageTreeRebuilt = pageTreeRebuilt;
     OpenInput id{};
     if (FileIdentity(path, id)) {
         OpenInputs().insert(id);

@@ -172,11 +172,20 @@ public:
 
     CosDoc PDDocGetCosDoc(PDDoc doc) override { return &pd::DocOf(doc).cos; }
 
+    bool PDDocPageTreeRebuilt(PDDoc doc) override { return pd::DocOf(doc).pageTreeRebuilt; }
+
     ASFile PDDocGetFile(PDDoc doc) override {
         auto& d = pd::DocOf(doc);
         if (d.path.empty()) return nullptr;
         if (!d.file) d.file = text::NewDocFile(d.path);
         return d.file;
+    }
+
+    ASInt32 PDDocGetFlags(PDDoc doc) override {
+        auto& d = pd::DocOf(doc);
+        ASInt32 flags = d.repaired ? kPDDocWasRepaired : 0;
+        if (d.cos.qpdf && d.cos.qpdf->isEncrypted()) flags |= kPDDocIsEncrypted;
+        return flags;
     }
 
     ASInt32 PDDocGetInfo(PDDoc doc, const char* key, char* buffer, ASInt32 bufSize) override {

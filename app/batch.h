@@ -1,0 +1,33 @@
+// Many inputs at once: every PDF is made by a run of this program of its own, a separate
+// process, so that a file that crashes or hangs takes only itself down and memory is
+// returned after each file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace app {
+
+// Several inputs, or a folder among them.
+bool IsBatch(const Options& o);
+
+// One PDF of a batch and where its outputs go.
+struct BatchFile {
+    std::string input;
+    std::string name;    // the input's name within what was given, without ".pdf"
+    std::string report;  // empty: beside the input
+    std::string json;    // empty: a private file of the batch
+};
+
+// The PDFs the inputs name: files as given, folders walked (sorted) for "*.pdf" without the
+// reports ("*-fontreport.pdf") of earlier runs. Inputs that yield nothing get a line each in
+// `failures` (a folder without PDF files, a folder that cannot be read).
+std::vector<BatchFile> CollectBatchFiles(const Options& o, std::vector<std::string>* failures);
+
+// Runs the batch; the exit status is that of the worst file: the highest status of a file that
+// failed, else kExitCheck when --check found problems, else kExitOk.
+int RunBatch(const Options& o);
+
+}  // namespace app

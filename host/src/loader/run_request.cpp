@@ -1,0 +1,24 @@
+// The "RunRequest" table: the program's request to the command it runs, from its configuration.
+#include "internal.h"
+
+namespace host {
+
+namespace {
+
+class RunRequestTableImplClass final : public RunRequestTable {
+public:
+    const char* GetDataPath() override {
+        const std::string& path = CurrentConfig().dataPath;
+        return path.empty() ? nullptr : path.c_str();
+    }
+    bool IsDocumentWanted() override { return CurrentConfig().documentWanted; }
+};
+
+}  // namespace
+
+RunRequestTable& RunRequestTableImpl() {
+    static RunRequestTableImplClass table;
+    return table;
+}
+
+}  // namespace host

@@ -1,0 +1,387 @@
+// Filling the per-font and document records from the font model and the usage record.
+#include "FontRecord.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "ContentEnumerator.h"
+#include "Errors.h"
+#include "Extraction.h"
+#include "FontInfo.h"
+#include "PageUtil.h"
+#include "Service.h"
+#include "UnicodeSupport.h"
+
+namespace {
+
+// Codes named in the sentence of codes without a glyph, before it says "...".
+constexpr int kCodesNamed = 8;
+// Pages named in the sentence of inaccessible pages.
+constexpr int kPagesNamed = 20;
+
+std::string Message(int id) { return Service.GetStringByID(id); }
+
+// Replaces, in order, each %i of a message by the next number and each %s by the next text.
+// Messages are our own, but none is ever used as a printf format with text from a document.
+std::string Fill(int id, std::initializer_list<long long> numbers,
+                 std::initializer_list<std::string> texts = {}) {
+    std::string out;
+    auto number = numbers.begin();
+    auto text = texts.begin();
+    for (const char* p = Service.GetStringByID(id); *p; ++p) {
+        if (p[0] == '%' && p[1] == 'i' && number != numbers.end()) {
+            out += std::to_string(*number++);
+            ++p;
+        } else if (p[0] == '%' && p[1] == 's' && text != texts.end()) {
+            out += *text++;
+            ++p;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+std::string CodeLabel(const UsedCode& used) {
+    std::string label = "x";
+    char digits[4];
+    for (unsigned char byte : used.bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", byte);
+        label += digits;
+    }
+    return label;
+}
+
+ToUnicodeState StateOf(const CFontInfo& font, std::string* name) {
+    if (font.HasErrorState(errToUnicodeRemoved)) return ToUnicodeState::Removed;
+    const CToUnicodeSection* section = font.GetToUnicodeSection();
+    if (section == nullptr) return ToUnicodeState::None;
+    switch (section->GetOutcome()) {
+        case CToUnicodeSection::Outcome::Absent:
+            return ToUnicodeState::None;
+        case CToUnicodeSection::Outcome::NotStream: {
+            const CosObj value = section->GetToUnicodeObject();
+            switch (gCosHFT->CosObjGetType(value)) {
+                case CosNull:
+                    return ToUnicodeState::None;
+                case CosName: {
+                    const char* text = gCoreHFT->AtomGetString(gCosHFT->CosNameValue(value));
+                    if (name != nullptr && text != nullptr) *name = text;
+                    return ToUnicodeState::Name;
+                }
+                default:
+                    return ToUnicodeState::Unparsable;
+            }
+        }
+        case CToUnicodeSection::Outcome::NoData:
+            return ToUnicodeState::Empty;
+        case CToUnicodeSection::Outcome::Undecodable:
+            return ToUnicodeState::Unparsable;
+        case CToUnicodeSection::Outcome::NoMappings:
+            // A CMap with no mapping sections maps nothing; one whose sections cannot be read
+            // is broken.
+            return section->HasMappingSections() ? ToUnicodeState::Unparsable
+                                                 : ToUnicodeState::Empty;
+        case CToUnicodeSection::Outcome::Mapped:
+            return ToUnicodeState::Present;
+    }
+    return ToUnicodeState::None;
+}
+
+// Why a used code has no glyph, as a message id; 0 when it has one or nothing can tell.
+// glyphPresent is the embedded program's answer (1, 0, or -1 when it cannot tell).
+int MissingGlyphReason(const CFontInfo& font, const FontRecord& record, int code,
+                       int glyphPresent) {
+    if (!record.multiByte) {
+        if (record.subtype == "Type3") return pageutil::HasGlyphProcedure(font, code) ? 0 : 232;
+        if (code < record.firstChar || code > record.lastChar) return 233;
+    }
+    return glyphPresent == 0 ? 234 : 0;
+}
+
+void AddProblem(std::vector<FontProblem>& problems, const char* code, std::string sentence,
+                int affected = 0) {
+    problems.push_back(FontProblem{code, std::move(sentence), affected});
+}
+
+void AddFontProblems(FontRecord& record, const std::string& toUnicodeName,
+                     const std::vector<std::pair<int, const UsedCode*>>& withoutGlyph) {
+    auto& problems = record.problems;
+    if (!record.embedded && record.subtype != "Type3") {
+        const bool identity = record.encoding.rfind("Identity", 0) == 0;
+        AddProblem(problems, problemcode::kNotEmbedded, Message(identity ? 221 : 220));
+    }
+    switch (record.toUnicode) {
+        case ToUnicodeState::None:
+            AddProblem(problems, problemcode::kNoToUnicode, Message(222));
+            break;
+        case ToUnicodeState::Empty:
+            AddProblem(problems, problemcode::kToUnicodeEmpty, Message(223));
+            break;
+        case ToUnicodeState::Unparsable:
+            AddProblem(problems, problemcode::kToUnicodeUnparsable, Message(224));
+            break;
+        case ToUnicodeState::Name:
+            AddProblem(problems, problemcode::kToUnicodeName, Fill(225, {}, {"/" + toUnicodeName}));
+            break;
+        case ToUnicodeState::Removed:
+            AddProblem(problems, problemcode::kToUnicodeRemoved, Message(226));
+            break;
+        case ToUnicodeState::Present:
+            break;
+    }
+    int pua = 0;
+    for (const UsedCode& used : record.usedCodes) {
+        if (used.source != host::kExtractToUnicode) continue;
+        if (std::any_of(used.text.begin(), used.text.end(), IsPrivateUse)) ++pua;
+    }
+    if (pua > 0) AddProblem(problems, problemcode::kToUnicodePua, Fill(227, {pua}), pua);
+    if (record.programCorrupt) AddProblem(problems, problemcode::kProgramCorrupt, Message(228));
+    if (record.programKnown && record.embedded && record.programLoads &&
+        !record.programKindMatches) {
+        const std::string kind = record.programFormat.empty() ? "?" : record.programFormat;
+        const std::string type =
+            record.descendantSubtype.empty() ? record.subtype : record.descendantSubtype;
+        AddProblem(problems, problemcode::kProgramKindMismatch, Fill(229, {}, {kind, type}));
+    }
+    if (!withoutGlyph.empty()) {
+        // Codes by reason, each reason once after its codes: "x41, x42 (no glyph procedure)".
+        std::string list;
+        int named = 0;
+        for (size_t i = 0; i < withoutGlyph.size() && named < kCodesNamed; ++i, ++named) {
+            if (!list.empty()) list += ", ";
+            list += CodeLabel(*withoutGlyph[i].second);
+            const bool lastOfReason = i + 1 == withoutGlyph.size() ||
+                                      withoutGlyph[i + 1].first != withoutGlyph[i].first ||
+                                      named + 1 == kCodesNamed;
+            if (lastOfReason) list += " (" + Message(withoutGlyph[i].first) + ")";
+        }
+        if (static_cast<int>(withoutGlyph.size()) > named) list += ", ...";
+        const int count = static_cast<int>(withoutGlyph.size());
+        AddProblem(problems, problemcode::kCodesWithoutGlyph, Fill(230, {count}, {list}), count);
+    }
+    // Without a ToUnicode table and without the fallbacks known, "no text" says nothing more
+    // than the missing table already does.
+    if (record.notExtracted > 0 &&
+        (record.fallbacksKnown || record.toUnicode == ToUnicodeState::Present)) {
+        AddProblem(problems, problemcode::kCodesNotExtracted, Fill(231, {record.notExtracted}),
+                   record.notExtracted);
+    }
+    if (record.glyphTableFailed) {
+        AddProblem(problems, problemcode::kGlyphTable,
+                   FontError.GetErrorDescription(errGlyphTable));
+    }
+}
+
+}  // namespace
+
+bool FontRecord::HasProblem(const char* code) const {
+    return std::any_of(problems.begin(), problems.end(),
+                       [&](const FontProblem& p) { return p.code == code; });
+}
+
+bool IsPrivateUse(char32_t c) {
+    return (c >= 0xE000 && c <= 0xF8FF) || (c >= 0xF0000 && c <= 0xFFFFD) ||
+           (c >= 0x100000 && c <= 0x10FFFD);
+}
+
+std::string UTF8FromU32(const std::u32string& text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::string HexBytes(const std::string& bytes) {
+    std::string out;
+    char digits[4];
+    for (unsigned char byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", byte);
+        out += digits;
+    }
+    return out;
+}
+
+FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const CosObj& original,
+                           const std::string& usedIn) {
+    FontRecord record;
+    record.objectNumber = gCosHFT->CosObjGetID(original);
+    record.generation = gCosHFT->CosObjGetGeneration(original);
+    record.name = font.GetFontName();
+    record.subtype = font.GetFontType();
+    record.usedIn = usedIn;
+    const CFontInfo* descendant = font.GetNthDescendantFonts(0);
+    if (descendant != nullptr) {
+        record.descendantName = descendant->GetFontName();
+        record.descendantSubtype = descendant->GetFontType();
+    }
+
+    record.embedded = font.IsEmbedded();
+    record.subset = font.IsSubset();
+    record.coreFont = font.IsPDFCoreFont();
+    record.programStoredBytes = font.GetFontFileLength();
+    record.programCorrupt = pageutil::FontFileCorrupt(font);
+    if (const host::FontProgramInfo* program = font.GetFontProgramInfo(); program != nullptr) {
+        record.programKnown = true;
+        record.programKind = program->kind;
+        record.programLoads = program->loads;
+        record.programKindMatches = program->kindMatches;
+        record.programGlyphCount = program->glyphCount;
+        record.programDecodedBytes = program->decodedBytes;
+        record.programFormat.assign(program->format,
+                                    strnlen(program->format, sizeof program->format));
+    }
+    record.fallbacksKnown = gExtractsAsHFT != nullptr;
+
+    const char* encodingName = font.GetPDFont() != nullptr
+                                   ? gPDModelHFT->PDFontGetEncodingName(font.GetPDFont())
+                                   : nullptr;
+    if (encodingName != nullptr) {
+        record.encodingKind = EncodingKind::Named;
+        record.encoding = encodingName;
+    } else {
+        record.encodingKind =
+            font.GetEncoding() == Message(23) ? EncodingKind::Custom : EncodingKind::BuiltIn;
+    }
+    record.multiByte = font.IsMultiByte();
+    record.vertical = font.IsVerticalEncoding();
+    record.firstChar = font.FirstChar();
+    record.lastChar = font.LastChar();
+    Font_CIDSystemInfo collection;
+    collection.supplement = 0;
+    if (font.GetCIDSystemInfo(&collection)) {
+        record.hasCollection = true;
+        record.registry = collection.registry;
+        record.ordering = collection.ordering;
+        record.supplement = collection.supplement;
+    }
+
+    std::string toUnicodeName;
+    record.toUnicode = StateOf(font, &toUnicodeName);
+    if (const CToUnicodeSection* section = font.GetToUnicodeSection(); section != nullptr) {
+        record.toUnicodeStoredBytes = section->GetToUnicodeLenght();
+    }
+    if (CIndexToUnicodeMap* map = font.GetBFCharMap(); map != nullptr) {
+        record.toUnicodeMappings = map->GetSize();
+    }
+    record.hasCharSet = font.HasCharSet();
+    record.hasCIDSet = font.HasCIDSet();
+    record.glyphTableFailed = font.HasErrorState(errGlyphTable);
+
+    // Codes without a glyph with the message id of their reason, ordered by reason.
+    std::vector<std::pair<int, const UsedCode*>> withoutGlyph;
+    if (usage != nullptr) {
+        char** names = font.GetEncodingArray();
+        PDEFont pdeFont = font.GetPDEFont();
+        record.usedCodes.reserve(usage->GetIndexMap().size());
+        for (const auto& [code, count] : usage->GetIndexMap()) {
+            UsedCode used;
+            used.code = code;
+            used.count = count;
+            int length = 1;
+            if (record.multiByte && pdeFont != nullptr) {
+                length = std::clamp<int>(
+                    gPDFEditReadHFT->PDEFontGetCodeLength(pdeFont, static_cast<ASUns32>(code)), 1,
+                    4);
+            }
+            unsigned char bytes[4] = {0, 0, 0, 0};
+            const int written = Service.GetIndexAsUns8(code, length, bytes);
+            used.bytes.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(written));
+            if (const std::vector<int>* pages = usage->GetIndexPages(code)) used.pages = *pages;
+            CodeExtraction extracted = ExtractCode(font, code, written);
+            const bool textProblem = extracted.IsTextProblem();
+            used.text = std::move(extracted.text);
+            used.source = extracted.source;
+            used.glyphName = std::move(extracted.glyphName);
+            if (used.glyphName.empty() && !record.multiByte && names != nullptr && code >= 0 &&
+                code < 256 && names[code] != nullptr) {
+                used.glyphName = names[code];
+            }
+            const int reason = MissingGlyphReason(font, record, code, extracted.glyphPresent);
+            if (reason != 0) {
+                used.glyph = GlyphState::Missing;
+            } else if (extracted.glyphPresent == 1) {
+                used.glyph = GlyphState::Present;
+            }
+            used.problem = textProblem || used.glyph == GlyphState::Missing;
+
+            record.uses += count;
+            if (used.source == host::kExtractToUnicode) {
+                ++record.fromToUnicode;
+            } else if (used.source != host::kExtractNone) {
+                ++record.fromFallback;
+            } else {
+                ++record.notExtracted;
+            }
+            record.pages.insert(record.pages.end(), used.pages.begin(), used.pages.end());
+            record.usedCodes.push_back(std::move(used));
+            if (reason != 0) withoutGlyph.emplace_back(reason, nullptr);
+        }
+        // The pointers are taken once the list no longer grows.
+        size_t next = 0;
+        for (const UsedCode& used : record.usedCodes) {
+            if (used.glyph != GlyphState::Missing) continue;
+            withoutGlyph[next++].second = &used;
+        }
+        std::stable_sort(withoutGlyph.begin(), withoutGlyph.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(record.pages.begin(), record.pages.end());
+        record.pages.erase(std::unique(record.pages.begin(), record.pages.end()),
+                           record.pages.end());
+    }
+
+    AddFontProblems(record, toUnicodeName, withoutGlyph);
+    return record;
+}
+
+void AddDocumentProblems(DocumentRecord& document) {
+    auto& problems = document.problems;
+    problems.clear();
+    if (document.xfaForm) {
+        std::string sentence = Message(58);
+        if (document.fontsPresent > 0) sentence += Message(59);
+        AddProblem(problems, problemcode::kXfaForm, sentence);
+    }
+    if (document.fontsPresent == 0) AddProblem(problems, problemcode::kNoFonts, Message(36));
+    if (!document.inaccessiblePages.empty() || !document.contentAccessible) {
+        std::string list;
+        int named = 0;
+        for (int page : document.inaccessiblePages) {
+            if (named == kPagesNamed) {
+                list += ", ...";
+                break;
+            }
+            if (named++ > 0) list += ", ";
+            list += std::to_string(static_cast<long long>(page) + 1);
+        }
+        const long long count = document.inaccessiblePages.empty()
+                                    ? document.pageCount
+                                    : static_cast<long long>(document.inaccessiblePages.size());
+        AddProblem(problems, problemcode::kPagesInaccessible, Fill(235, {count}, {list}));
+    }
+    if (document.pageTreeRepaired) {
+        AddProblem(problems, problemcode::kPageTreeRepaired, Message(236));
+    }
+    if (document.fontsUsed < document.fontsPresent) {
+        AddProblem(problems, problemcode::kFontsUnused,
+                   Fill(201, {document.fontsPresent, document.fontsUsed}),
+                   document.fontsPresent - document.fontsUsed);
+    }
+}

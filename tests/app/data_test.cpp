@@ -1,0 +1,163 @@
+// The report as data, the font table and the check, run as a user runs them: --json (to a
+// file and to standard output) validates against the schema and says what the report says,
+// --no-report writes no PDF, --summary prints one row per font, --check answers 0 or 5.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data_support.h"
+#include "fixtures/pdf_builder.h"
+#include "fixtures/program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using fixtures::ProgramResult;
+
+class Data : public ::testing::Test {
+protected:
+    void SetUp() override { dir = fixtures::TempDir("data"); }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    ProgramResult Run(const std::vector<std::string>& args) {
+        return fixtures::RunProgram(args, dir);
+    }
+    std::vector<std::string> Files() { return fixtures::FileNames(dir); }
+    std::string dir;
+};
+
+TEST_F(Data, JsonBesideTheReportValidatesAndAgreesWithIt) {
+    struct Case {
+        const char* name;
+        std::string (*make)(const std::string&);
+    };
+    const Case cases[] = {{"helvetica", datatest::HelveticaPdf},
+                          {"clean", datatest::CleanPdf},
+                          {"unextractable", datatest::UnextractablePdf}};
+    std::vector<std::string> written;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = c.make(dir + "/" + c.name + ".pdf");
+        const std::string json = dir + "/" + c.name + ".json";
+        const std::string report = dir + "/" + c.name + "-report.pdf";
+        ProgramResult r = Run({"--json", json, "-o", report, pdf});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_NE(r.err.find("report data written to " + json), std::string::npos) << r.err;
+        const nlohmann::json data = datatest::ReadJson(json);
+        ASSERT_TRUE(data.is_object());
+        EXPECT_EQ(data["schema_version"], 1);
+        EXPECT_EQ(data["input"]["path"], pdf);
+        EXPECT_EQ(data["input"]["size"], fs::file_size(pdf));
+        EXPECT_EQ(data["input"]["page_count"], 1);
+        ASSERT_EQ(data["fonts"].size(), 1u);
+        EXPECT_GT(data["fonts"][0]["codes"].size(), 0u);
+        EXPECT_EQ(datatest::CompareWithReport(data, datatest::ReportFonts(report)), "");
+        written.push_back(json);
+    }
+    EXPECT_EQ(datatest::SchemaErrors(written), "");
+
+    // What the table and the check read back from it.
+    const nlohmann::json clean = datatest::ReadJson(dir + "/clean.json");
+    EXPECT_EQ(clean["fonts"][0]["embedded"], true);
+    EXPECT_EQ(clean["fonts"][0]["to_unicode"]["state"], "present");
+    EXPECT_EQ(clean["fonts"][0]["problems"].size(), 0u) << clean["fonts"][0]["problems"];
+    // Codes ascend: the first of "Clean text" is its space.
+    const nlohmann::json& used = clean["fonts"][0]["codes"][0];
+    EXPECT_EQ(used["bytes"], "20");
+    EXPECT_EQ(used["text"], " ");
+    EXPECT_EQ(used["source"], "tounicode");
+    const nlohmann::json bad = datatest::ReadJson(dir + "/unextractable.json");
+    EXPECT_EQ(bad["fonts"][0]["codes"][0]["bytes"], "0012");
+    EXPECT_EQ(bad["fonts"][0]["codes"][0]["text"], nullptr);
+    EXPECT_GT(bad["fonts"][0]["problems"].size(), 0u);
+}
+
+TEST_F(Data, NoReportWritesOnlyTheData) {
+    const std::string pdf = datatest::HelveticaPdf(dir + "/paper.pdf");
+    ProgramResult r = Run({"--no-report", "--json", dir + "/paper.json", pdf});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"paper.json", "paper.pdf"}));
+
+    // To standard output: the data alone, nothing else there.
+    ProgramResult out = Run({"--no-report", "--json", "-", pdf});
+    ASSERT_EQ(out.code, 0) << out.err;
+    const nlohmann::json data = nlohmann::json::parse(out.out, nullptr, false);
+    ASSERT_TRUE(data.is_object()) << out.out;
+    EXPECT_EQ(data["fonts"][0]["name"], "Helvetica");
+    EXPECT_EQ(data, datatest::ReadJson(dir + "/paper.json"));
+    EXPECT_EQ(Files(), (std::vector<std::string>{"paper.json", "paper.pdf"}));
+}
+
+TEST_F(Data, OptionsThatCannotWorkTogetherAreRefused) {
+    const std::string pdf = datatest::HelveticaPdf(dir + "/one.pdf");
+    fs::create_directory(dir + "/sub");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--no-report", pdf}, 1, "--no-report leaves nothing to do"},
+        {{"--no-report", "-o", dir + "/r.pdf", "--check", pdf}, 1, "drop -o"},
+        {{"--json", "-", "--summary", pdf}, 1, "both write to standard output"},
+        {{"--jobs", "0", pdf}, 1, "--jobs needs a number"},
+        {{"--timeout", "soon", pdf}, 1, "--timeout needs a number of seconds"},
+        {{"--json", pdf, pdf}, 3, "the data would overwrite the input file"},
+        {{"--json", dir + "/sub", pdf}, 3, "is a folder"},
+        {{"--json", dir + "/none/d.json", pdf}, 3, "does not exist"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        ProgramResult r = Run(c.args);
+        EXPECT_EQ(r.code, c.code) << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("glyphalyzer: ", 0), 0u);
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"one.pdf", "sub"}));
+    EXPECT_TRUE(fs::is_empty(dir + "/sub"));
+}
+
+TEST_F(Data, SummaryPrintsOneRowPerFontWithItsProblems) {
+    const std::string pdf = datatest::HelveticaPdf(dir + "/paper.pdf");
+    ProgramResult r = Run({"--no-report", "--summary", pdf});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("name ", 0), 0u) << r.out;
+    for (const char* column : {"type", "encoding", "emb", "sub", "uni", "object", "problems"})
+        EXPECT_NE(r.out.find(column), std::string::npos) << column;
+    const size_t row = r.out.find("\nHelvetica ");
+    ASSERT_NE(row, std::string::npos) << r.out;
+    const std::string line = r.out.substr(row + 1, r.out.find('\n', row + 1) - row - 1);
+    EXPECT_NE(line.find("Type 1 "), std::string::npos) << line;
+    EXPECT_NE(line.find("WinAnsiEncoding"), std::string::npos) << line;
+    EXPECT_NE(line.find(" no  no  no "), std::string::npos) << line;  // emb, sub, uni
+    EXPECT_NE(line.find("not-embedded"), std::string::npos) << line;
+
+    // With a report, the table comes on top of it.
+    ProgramResult both = Run({"--summary", pdf});
+    ASSERT_EQ(both.code, 0) << both.err;
+    EXPECT_EQ(both.out, r.out);
+    EXPECT_TRUE(fs::exists(dir + "/paper-fontreport.pdf"));
+}
+
+TEST_F(Data, CheckAnswersZeroForCleanTextAndFiveForTextThatDoesNotExtract) {
+    const std::string clean = datatest::CleanPdf(dir + "/clean.pdf");
+    const std::string bad = datatest::UnextractablePdf(dir + "/bad.pdf");
+    ProgramResult ok = Run({"--check", "--no-report", clean});
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    EXPECT_EQ(ok.err, "");
+    ProgramResult fails = Run({"--check", "--no-report", bad});
+    EXPECT_EQ(fails.code, 5) << fails.err;
+    EXPECT_NE(fails.err.find(bad + ": check failed: 1 of 1 fonts have problems"), std::string::npos)
+        << fails.err;
+    // Still a report when one is wanted, and -q does not hide the failed check.
+    ProgramResult withReport = Run({"-q", "--check", bad});
+    EXPECT_EQ(withReport.code, 5);
+    EXPECT_NE(withReport.err.find("check failed"), std::string::npos);
+    EXPECT_TRUE(fs::exists(dir + "/bad-fontreport.pdf"));
+}
+
+}  // namespace
