@@ -345,9 +345,7 @@ int CContentEnumerator::EnumeratePageContent(PDPage* page) {
         PDEContent content = gPagePDEContentHFT->PDPageAcquirePDEContent(*page, gExtensionID);
         if (!content) return -1;
         m_pFontPresentGlyphs->CanAccessContent(1);
-        m_vecResources.clear();
-        if (CosObj resources = PageResources(*page); IsDictionary(resources))
-            m_vecResources.push_back(resources);
+        SetContentResources(PageResources(*page));
         int result;
         try {
             result = EnumerateContent(&content);
@@ -393,19 +391,17 @@ int CContentEnumerator::EnumerateContentAt(PDEContent content, int depth) {
                         result = -1;
                         break;
                     }
-                    // A form without resources of its own uses those in force where it is
-                    // drawn.
-                    CosObj resources =
-                        gCosHFT->CosDictGet(gPDFEditReadHFT->PDEFormGetCosObj(elem), "Resources");
-                    const bool own = IsDictionary(resources);
-                    if (own) m_vecResources.insert(m_vecResources.begin(), resources);
+                    m_vecForms.push_back(elem);
+                    m_lastNotedFont = nullptr;
                     try {
                         result = EnumerateContentAt(nested, depth + 1);
                     } catch (...) {
-                        if (own) m_vecResources.erase(m_vecResources.begin());
+                        m_vecForms.pop_back();
+                        m_lastNotedFont = nullptr;
                         throw;
                     }
-                    if (own) m_vecResources.erase(m_vecResources.begin());
+                    m_vecForms.pop_back();
+                    m_lastNotedFont = nullptr;
                     break;
                 }
                 default:
@@ -431,7 +427,11 @@ int CContentEnumerator::EnumerateTextObject(PDEText text) {
         if (n <= 0) continue;
         int code = Service.GetUns8AsIndex(buffer, n);
         store->AddIndexToFont(&font, code);
-        if (!m_vecResources.empty()) store->NoteUseResources(&font, m_vecResources);
+        // Consecutive items nearly always share a font; its record needs telling once.
+        if (font != m_lastNotedFont) {
+            m_lastNotedFont = font;
+            NoteUseResources(font);
+        }
         ASFixedMatrix matrix;
         gPDFEditReadHFT->PDETextGetTextMatrix(text, kPDETextChar, j, &matrix);
         store->CollectOrientation(&font, &matrix);
@@ -442,8 +442,22 @@ int CContentEnumerator::EnumerateTextObject(PDEText text) {
 }
 
 void CContentEnumerator::SetContentResources(const CosObj& resources) {
-    m_vecResources.clear();
-    if (IsDictionary(resources)) m_vecResources.push_back(resources);
+    m_cosResources = resources;
+    m_vecForms.clear();
+    m_lastNotedFont = nullptr;
+}
+
+void CContentEnumerator::NoteUseResources(PDEFont font) {
+    CPresentGlyphs* record = m_pFontPresentGlyphs->FindFontGlyphStorage(&font);
+    if (record == nullptr || record->UseResourcesNoted()) return;
+    // A form without resources of its own uses those in force where it is drawn.
+    std::vector<CosObj> resources;
+    for (auto form = m_vecForms.rbegin(); form != m_vecForms.rend(); ++form) {
+        CosObj own = gCosHFT->CosDictGet(gPDFEditReadHFT->PDEFormGetCosObj(*form), "Resources");
+        if (IsDictionary(own)) resources.push_back(own);
+    }
+    if (IsDictionary(m_cosResources)) resources.push_back(m_cosResources);
+    record->NoteUseResources(resources);
 }
 
 float CContentEnumerator::GetTextFontSize(ASFixedMatrix* matrix) {

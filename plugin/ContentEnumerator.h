@@ -61,6 +61,7 @@ public:
     // innermost first; kept only for a Type3 font without resources of its own, whose glyph
     // procedures take their resources from there.
     void NoteUseResources(const std::vector<CosObj>& resources);
+    bool UseResourcesNoted() const { return m_bUseResourcesNoted; }
     const std::vector<CosObj>& GetUseResources() const { return m_vecUseResources; }
 
 private:
@@ -163,10 +164,14 @@ public:
 private:
     int EnumerateContentAt(PDEContent content, int depth);
     int EnumerateTextObject(PDEText text);
+    // Tells the font's record the resources in force here, unless it knows them already.
+    void NoteUseResources(PDEFont font);
 
     CProgressBar* m_pProgressBar = nullptr;
     CFontPresentGlyphs* m_pFontPresentGlyphs = nullptr;
-    // The resource dictionaries in force at the element being walked, innermost first: the
-    // forms' on the way down, the page's or the appearance's last.
-    std::vector<CosObj> m_vecResources;
+    // The resources of the page or appearance being walked, and the forms entered on the way
+    // down to the element being walked (outermost first), whose own resources come first.
+    CosObj m_cosResources;
+    std::vector<PDEElement> m_vecForms;
+    PDEFont m_lastNotedFont = nullptr;
 };

@@ -689,11 +689,15 @@ void CCurrentFontPage::DrawExtractsAsLegend(bool showUses, bool showFallbacks) {
         CPageTitleLine sources(kLegendSize, kGridLeft, kLegendFirstBaseline, m_pTitleFont);
         add(sources, fallbackFont, "U+XXXX", kFallbackRGB);
         add(sources, m_pTitleFont, "  " + Message(81), kBlack);
-        const host::ExtractSource kinds[] = {host::kExtractGlyphName, host::kExtractBuiltIn,
-                                             host::kExtractCollection, host::kExtractFontCmap};
+        // Each fallback source with the message that names it.
+        const std::pair<host::ExtractSource, int> kinds[] = {{host::kExtractGlyphName, 82},
+                                                             {host::kExtractBuiltIn, 83},
+                                                             {host::kExtractCollection, 84},
+                                                             {host::kExtractFontCmap, 85},
+                                                             {host::kExtractIdentity, 88}};
         for (size_t i = 0; i < std::size(kinds); ++i) {
-            add(sources, fallbackFont, std::string(1, SourceMark(kinds[i])), kFallbackRGB);
-            const std::string name = " " + Message(82 + static_cast<int>(i));
+            add(sources, fallbackFont, std::string(1, SourceMark(kinds[i].first)), kFallbackRGB);
+            const std::string name = " " + Message(kinds[i].second);
             add(sources, m_pTitleFont, i + 1 < std::size(kinds) ? name + ", " : name, kBlack);
         }
     }

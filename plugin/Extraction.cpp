@@ -130,6 +130,8 @@ char SourceMark(host::ExtractSource source) {
             return 'R';
         case host::kExtractFontCmap:
             return 'T';
+        case host::kExtractIdentity:
+            return 'I';
         default:
             return '\0';
     }

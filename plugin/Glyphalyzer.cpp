@@ -256,6 +256,7 @@ int CGlyphalyzer::AddFontRecordOnly(PDFont font) {
         try {
             CFontInfo model(fontCopy, nullptr);
             model.Activate();
+            model.AcquireFontProgram();
             if (!gPDFEditReadHFT->PDEFontIsMultiByte(pdeFont))
                 CCurrentRegularFontPage::PrepareFontModel(model);
             m_record.fonts.push_back(BuildFontRecord(model, usage, fontDict, UsedIn(remark)));

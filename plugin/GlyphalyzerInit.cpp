@@ -333,6 +333,7 @@ bool PluginUnload() {
     pOrvaneLogo = nullptr;
     fontArray.clear();
     fontSourceTable.clear();
+    Service.ForgetMessages();
     // The frame and the toolkit's application object are this module's code: they must be
     // gone before the host closes the module.
     if (mainFrame) {

@@ -106,6 +106,7 @@ const MessageResource englResources[] = {
     {85, "font program cmap/post"},
     {86, "extracts to nothing, U+FFFD, a control or private-use character, or no glyph"},
     {87, "uses in the document"},
+    {88, "the CID itself"},
     // The text-extraction summary.
     {200, "Text-extraction summary"},
     {201, "%i font(s), %i used"},
@@ -235,6 +236,7 @@ const MessageResource deuResources[] = {
     {85, "cmap/post des Fontprogramms"},
     {86, "extrahiert zu nichts, U+FFFD, Steuer- oder Private-Use-Zeichen, oder Glyphe fehlt"},
     {87, "Verwendungen im Dokument"},
+    {88, "die CID selbst"},
     // The text-extraction summary.
     {200, "Zusammenfassung der Textextraktion"},
     {201, "%i Font(s), %i benutzt"},
@@ -290,6 +292,11 @@ void CService::CatchLanguage() {
     language[sizeof(language) - 1] = '\0';
     // Every language but German reads English.
     localResources = std::strcmp(language, "DEU") == 0 ? deuResources : englResources;
+}
+
+void CService::ForgetMessages() {
+    m_mapMessageCache.clear();
+    localResources = nullptr;
 }
 
 void CService::PreloadResourceStrings() {

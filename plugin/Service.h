@@ -42,6 +42,10 @@ public:
     // Messages.
     void CatchLanguage();
     void PreloadResourceStrings();
+    // Forgets the language and every cached text: at unload, when the texts stop being valid.
+    // A host may keep the module in memory after closing it (the C++ runtime's unique symbols
+    // can pin it), and a later load must not read the language of the earlier one.
+    void ForgetMessages();
     // UTF-8 text owned by the cache, valid until unload. Unknown ids give their digits.
     const char* GetStringByID(int id);
     wxString GetwxStringByID(int id);

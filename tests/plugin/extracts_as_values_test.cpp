@@ -87,13 +87,13 @@ TEST(ExtractsAsValues, LabelsAndMarks) {
     // the ToUnicode map and nothing have none.
     std::set<char> marks;
     for (auto source : {host::kExtractGlyphName, host::kExtractBuiltIn, host::kExtractCollection,
-                        host::kExtractFontCmap}) {
+                        host::kExtractFontCmap, host::kExtractIdentity}) {
         const char mark = SourceMark(source);
         EXPECT_TRUE(std::isupper(static_cast<unsigned char>(mark))) << source;
         EXPECT_FALSE(std::isxdigit(static_cast<unsigned char>(mark))) << source;
         marks.insert(mark);
     }
-    EXPECT_EQ(marks.size(), 4u);
+    EXPECT_EQ(marks.size(), 5u);
     EXPECT_EQ(SourceMark(host::kExtractToUnicode), '\0');
     EXPECT_EQ(SourceMark(host::kExtractNone), '\0');
 
