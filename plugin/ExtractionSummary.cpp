@@ -22,7 +22,10 @@ constexpr float kBottom = 40.0f;
 
 constexpr float kHeadingSize = 12.0f;
 constexpr float kHeadingPitch = 16.0f;
-constexpr float kSmallestHeadingSize = 8.0f;
+constexpr int kLinesPerDocumentProblem = 4;
+// The logo of the general-info pages stands at the top right, down to this baseline.
+constexpr float kLogoLeft = 446.0f;
+constexpr float kLogoBottom = 742.0f;
 constexpr float kRowSize = 8.0f;
 constexpr float kHeaderPitch = 10.0f;
 constexpr float kProblemSize = 7.0f;
@@ -44,6 +47,7 @@ constexpr ASFixed kBandGrey = 0xF000;
 constexpr ASFixed kRuleGrey = 0xA000;
 
 constexpr unsigned char kEllipsis = 0x85;  // Windows-1252
+constexpr size_t kMaxTextBytes = 2048;
 
 // The table's columns: left edge and width; numbers stand right-aligned at left + width.
 struct Column {
@@ -74,11 +78,17 @@ std::string FormatCount(int id, long long a, long long b) {
     return out;
 }
 
-// UTF-8 text in the title font's encoding (Windows-1252; '?' for what it lacks).
+// UTF-8 text in the title font's encoding (Windows-1252; '?' for what it lacks). A page line
+// never holds more than a few hundred characters, so a name of any length from a document
+// is cut long before that.
 std::string Encode(const std::string& utf8) {
     if (utf8.empty()) return {};
-    CScopedASText text(gAcroSupportHFT->ASTextFromSizedUnicode(utf8.data(), kUTF8,
-                                                               static_cast<ASInt32>(utf8.size())));
+    size_t take = std::min(utf8.size(), kMaxTextBytes);
+    while (take < utf8.size() && take > 0 &&
+           (static_cast<unsigned char>(utf8[take]) & 0xC0) == 0x80)
+        --take;
+    CScopedASText text(
+        gAcroSupportHFT->ASTextFromSizedUnicode(utf8.data(), kUTF8, static_cast<ASInt32>(take)));
     ASInt32 length = 0;
     const char* bytes = gAcroSupportHFT->ASTextGetEncoded(text.Get(), kHostEncodingRoman, &length);
     return bytes != nullptr && length > 0 ? std::string(bytes, static_cast<size_t>(length))
@@ -181,21 +191,63 @@ CExtractionSummary::CExtractionSummary(PDDoc report, PDEFont titleFont)
     if (titleFont != nullptr) gPDFEditReadHFT->PDEFontGetWidths(titleFont, m_widths);
 }
 
+float CExtractionSummary::Advance(unsigned char byte, float size) const {
+    // Codes the font gives no width are set as wide as an average glyph.
+    return static_cast<float>(m_widths[byte] > 0 ? m_widths[byte] : 556) * size / 1000.0f;
+}
+
 float CExtractionSummary::TextWidth(const std::string& encoded, float size) const {
     float width = 0;
-    for (unsigned char byte : encoded) width += m_widths[byte] > 0 ? m_widths[byte] : 556;
-    return width * size / 1000.0f;
+    for (unsigned char byte : encoded) width += Advance(byte, size);
+    return width;
 }
 
 std::string CExtractionSummary::FitText(const std::string& utf8, float size, float width) const {
     return CutToWidth(Encode(utf8), size, width);
 }
 
+size_t CExtractionSummary::FittingPrefix(const std::string& encoded, float size,
+                                         float width) const {
+    float used = 0;
+    for (size_t i = 0; i < encoded.size(); ++i) {
+        used += Advance(static_cast<unsigned char>(encoded[i]), size);
+        if (used > width) return i;
+    }
+    return encoded.size();
+}
+
+std::vector<std::string> CExtractionSummary::Wrap(const std::string& utf8, float size,
+                                                  float firstWidth, float width,
+                                                  int maxLines) const {
+    std::vector<std::string> lines;
+    std::string rest = Encode(utf8);
+    while (!rest.empty()) {
+        const float room = lines.empty() ? firstWidth : width;
+        size_t cut = FittingPrefix(rest, size, room);
+        if (cut == rest.size()) {
+            lines.push_back(rest);
+            break;
+        }
+        if (static_cast<int>(lines.size()) + 1 == maxLines) {
+            lines.push_back(CutToWidth(rest, size, room));
+            break;
+        }
+        // At the last space that leaves the line within its room; a word longer than the
+        // line is cut where the room ends.
+        const size_t space = rest.rfind(' ', cut);
+        if (space != std::string::npos && space > 0) cut = space;
+        if (cut == 0) cut = 1;
+        lines.push_back(rest.substr(0, cut));
+        const size_t next = rest.find_first_not_of(' ', cut);
+        rest.erase(0, next == std::string::npos ? rest.size() : next);
+    }
+    return lines;
+}
+
 std::string CExtractionSummary::CutToWidth(std::string encoded, float size, float width) const {
-    if (TextWidth(encoded, size) <= width) return encoded;
+    if (FittingPrefix(encoded, size, width) == encoded.size()) return encoded;
     const std::string ellipsis(1, static_cast<char>(kEllipsis));
-    const float room = width - TextWidth(ellipsis, size);
-    while (!encoded.empty() && TextWidth(encoded, size) > room) encoded.pop_back();
+    encoded.resize(FittingPrefix(encoded, size, width - TextWidth(ellipsis, size)));
     // No space before the ellipsis: "Times New…", not "Times …".
     while (!encoded.empty() && encoded.back() == ' ') encoded.pop_back();
     return encoded + ellipsis;
@@ -264,27 +316,9 @@ int CExtractionSummary::BuildPages(const ReportRecord& record,
             font.notExtracted > 0 && font.fallbacksKnown ? Colour{kRed, 0, 0} : kBlack};
 
         for (const FontProblem& problem : font.problems) {
-            // Words onto lines; a sentence gets at most kLinesPerProblem lines, the last one
-            // cut with an ellipsis when the sentence goes on.
-            std::string rest = Encode(problem.sentence);
-            for (int lines = 1; !rest.empty(); ++lines) {
-                if (TextWidth(rest, kProblemSize) <= problemWidth) {
-                    row.problemLines.push_back(rest);
-                    break;
-                }
-                if (lines == kLinesPerProblem) {
-                    row.problemLines.push_back(CutToWidth(rest, kProblemSize, problemWidth));
-                    break;
-                }
-                size_t cut = rest.size();
-                while (cut > 1 && TextWidth(rest.substr(0, cut), kProblemSize) > problemWidth)
-                    --cut;
-                const size_t space = rest.rfind(' ', cut);
-                if (space != std::string::npos && space > 0) cut = space;
-                row.problemLines.push_back(rest.substr(0, cut));
-                rest.erase(0, cut);
-                while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
-            }
+            for (std::string& line :
+                 Wrap(problem.sentence, kProblemSize, problemWidth, problemWidth, kLinesPerProblem))
+                row.problemLines.push_back(std::move(line));
         }
         rows.push_back(std::move(row));
     }
@@ -316,7 +350,6 @@ size_t CExtractionSummary::DrawPage(CExtractionSummaryPage& page, int pageNumber
                                     const DocumentRecord& document,
                                     const std::vector<PDBookmark>& fontBookmarks) {
     PDPage pdPage = page.Page();
-    const bool unused = document.fontsUsed < document.fontsPresent;
     if (pageNumber == 1) {
         PDAction action = Service.CreateViewDestinationAction(m_pdDoc, pdPage);
         if (gPDModelHFT->PDBookmarkIsValid(m_bookmark) && gPDModelHFT->PDActionIsValid(action))
@@ -330,15 +363,19 @@ size_t CExtractionSummary::DrawPage(CExtractionSummaryPage& page, int pageNumber
     y -= kHeadingPitch;
 
     if (pageNumber == 1) {
+        // Lines beside the logo end before it; long sentences go on on further lines.
         auto line = [&](const std::string& text, Colour colour) {
-            float size = kHeadingSize;
-            const std::string encoded = Encode(text);
-            const float width = TextWidth(encoded, kHeadingSize);
-            if (width > kRight - kLeft)
-                size = std::max(kSmallestHeadingSize, kHeadingSize * (kRight - kLeft) / width);
-            drawing.Text(FitText(text, size, kRight - kLeft), kLeft, y, size, colour);
-            y -= kHeadingPitch;
+            auto room = [&](float baseline) {
+                return baseline > kLogoBottom ? kLogoLeft - kLeft : kRight - kLeft;
+            };
+            for (const std::string& piece :
+                 Wrap(text, kHeadingSize, room(y), room(y - kHeadingPitch),
+                      kLinesPerDocumentProblem)) {
+                drawing.Text(piece, kLeft, y, kHeadingSize, colour);
+                y -= kHeadingPitch;
+            }
         };
+        const bool unused = document.fontsUsed < document.fontsPresent;
         line(FormatCount(201, document.fontsPresent, document.fontsUsed),
              unused ? Colour{kRed, 0, 0} : kBlack);
         for (const FontProblem& problem : document.problems) {

@@ -42,11 +42,19 @@ public:
     // ellipsis to fit `width` points at `size`.
     std::string FitText(const std::string& utf8, float size, float width) const;
     float TextWidth(const std::string& encoded, float size) const;
+    // Text in the title font's encoding broken at spaces into lines: the first at most
+    // firstWidth points wide at `size`, the others `width`; the last of maxLines lines is cut
+    // with an ellipsis when the text goes on.
+    std::vector<std::string> Wrap(const std::string& utf8, float size, float firstWidth,
+                                  float width, int maxLines) const;
+    // How many bytes from the start of encoded text fit into `width` points at `size`.
+    size_t FittingPrefix(const std::string& encoded, float size, float width) const;
     // Encoded text cut with an ellipsis to fit `width` points at `size`.
     std::string CutToWidth(std::string encoded, float size, float width) const;
 
 private:
     struct Row;
+    float Advance(unsigned char byte, float size) const;
     int BuildPages(const ReportRecord& record, const std::vector<PDBookmark>& fontBookmarks,
                    int after);
     // Draws page pageNumber (from 1) with the rows from next on that fit; the next row left.

@@ -7,6 +7,7 @@
 
 #include "ContentEnumerator.h"
 #include "Errors.h"
+#include "Extraction.h"
 #include "FontInfo.h"
 #include "PageUtil.h"
 #include "Service.h"
@@ -52,71 +53,6 @@ std::string CodeLabel(const UsedCode& used) {
     return label;
 }
 
-// Code points of a ToUnicode value as the map keeps it: groups of four hexadecimal digits
-// (UTF-16 units, pairs joined), or for a value written with surrogates, the code point it
-// stands for.
-std::u32string TextOfMapValue(const char* value, int length, bool surrogate) {
-    std::u32string text;
-    if (value == nullptr || length <= 0 || std::strcmp(value, "(null)") == 0) return text;
-    auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        c = static_cast<char>(c | 0x20);
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        return -1;
-    };
-    if (surrogate) {
-        unsigned long long cp = 0;
-        for (int i = 0; i < length && i < 8; ++i) {
-            const int d = digit(value[i]);
-            if (d < 0) break;
-            cp = cp * 16 + static_cast<unsigned>(d);
-        }
-        text += cp <= 0x10FFFF ? static_cast<char32_t>(cp) : U'\uFFFD';
-        return text;
-    }
-    std::vector<char32_t> units;
-    for (int i = 0; i + 4 <= length; i += 4) {
-        int unit = 0;
-        bool ok = true;
-        for (int k = 0; k < 4; ++k) {
-            const int d = digit(value[i + k]);
-            if (d < 0) ok = false;
-            unit = unit * 16 + (d < 0 ? 0 : d);
-        }
-        if (!ok) break;
-        units.push_back(static_cast<char32_t>(unit));
-    }
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char32_t u = units[i];
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            text += 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00);
-            ++i;
-        } else {
-            text += u;
-        }
-    }
-    return text;
-}
-
-struct CodeText {
-    std::u32string text;
-    host::ExtractSource source = host::kExtractNone;
-};
-
-// What extracting a code gives. Without the host's extraction service only the ToUnicode CMap
-// answers.
-CodeText ExtractForRecord(const CFontInfo& font, int code) {
-    CodeText result;
-    CIndexToUnicodeMap* map = font.HasToUnicodeSection() ? font.GetBFCharMap() : nullptr;
-    if (map == nullptr) return result;
-    int length = 0;
-    const char* value = map->GetUnicodeValue(code, length);
-    result.text = TextOfMapValue(value, length, map->IsSurrogate(code));
-    if (!result.text.empty()) result.source = host::kExtractToUnicode;
-    return result;
-}
-
 ToUnicodeState StateOf(const CFontInfo& font, std::string* name) {
     if (font.HasErrorState(errToUnicodeRemoved)) return ToUnicodeState::Removed;
     const CToUnicodeSection* section = font.GetToUnicodeSection();
@@ -154,13 +90,14 @@ ToUnicodeState StateOf(const CFontInfo& font, std::string* name) {
 }
 
 // Why a used code has no glyph, as a message id; 0 when it has one or nothing can tell.
-int MissingGlyphReason(const CFontInfo& font, const FontRecord& record, int code) {
-    if (record.multiByte) return 0;
-    if (record.subtype == "Type3") {
-        return pageutil::HasGlyphProcedure(font, code) ? 0 : 232;
+// glyphPresent is the embedded program's answer (1, 0, or -1 when it cannot tell).
+int MissingGlyphReason(const CFontInfo& font, const FontRecord& record, int code,
+                       int glyphPresent) {
+    if (!record.multiByte) {
+        if (record.subtype == "Type3") return pageutil::HasGlyphProcedure(font, code) ? 0 : 232;
+        if (code < record.firstChar || code > record.lastChar) return 233;
     }
-    if (code < record.firstChar || code > record.lastChar) return 233;
-    return 0;
+    return glyphPresent == 0 ? 234 : 0;
 }
 
 void AddProblem(std::vector<FontProblem>& problems, const char* code, std::string sentence,
@@ -201,7 +138,8 @@ void AddFontProblems(FontRecord& record, const std::string& toUnicodeName,
     }
     if (pua > 0) AddProblem(problems, problemcode::kToUnicodePua, Fill(227, {pua}), pua);
     if (record.programCorrupt) AddProblem(problems, problemcode::kProgramCorrupt, Message(228));
-    if (record.programKnown && record.embedded && !record.programKindMatches) {
+    if (record.programKnown && record.embedded && record.programLoads &&
+        !record.programKindMatches) {
         const std::string kind = record.programFormat.empty() ? "?" : record.programFormat;
         const std::string type =
             record.descendantSubtype.empty() ? record.subtype : record.descendantSubtype;
@@ -300,6 +238,17 @@ FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const C
     record.coreFont = font.IsPDFCoreFont();
     record.programStoredBytes = font.GetFontFileLength();
     record.programCorrupt = pageutil::FontFileCorrupt(font);
+    if (const host::FontProgramInfo* program = font.GetFontProgramInfo(); program != nullptr) {
+        record.programKnown = true;
+        record.programKind = program->kind;
+        record.programLoads = program->loads;
+        record.programKindMatches = program->kindMatches;
+        record.programGlyphCount = program->glyphCount;
+        record.programDecodedBytes = program->decodedBytes;
+        record.programFormat.assign(program->format,
+                                    strnlen(program->format, sizeof program->format));
+    }
+    record.fallbacksKnown = gExtractsAsHFT != nullptr;
 
     const char* encodingName = font.GetPDFont() != nullptr
                                    ? gPDModelHFT->PDFontGetEncodingName(font.GetPDFont())
@@ -356,17 +305,22 @@ FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const C
             const int written = Service.GetIndexAsUns8(code, length, bytes);
             used.bytes.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(written));
             if (const std::vector<int>* pages = usage->GetIndexPages(code)) used.pages = *pages;
-            if (!record.multiByte && names != nullptr && code >= 0 && code < 256 &&
-                names[code] != nullptr) {
-                used.glyphName = names[code];
-            }
-            CodeText extracted = ExtractForRecord(font, code);
+            CodeExtraction extracted = ExtractCode(font, code, written);
+            const bool textProblem = extracted.IsTextProblem();
             used.text = std::move(extracted.text);
             used.source = extracted.source;
-            const int reason = MissingGlyphReason(font, record, code);
-            if (reason != 0) used.glyph = GlyphState::Missing;
-            used.problem = used.text.empty() || used.glyph == GlyphState::Missing ||
-                           std::any_of(used.text.begin(), used.text.end(), IsPrivateUse);
+            used.glyphName = std::move(extracted.glyphName);
+            if (used.glyphName.empty() && !record.multiByte && names != nullptr && code >= 0 &&
+                code < 256 && names[code] != nullptr) {
+                used.glyphName = names[code];
+            }
+            const int reason = MissingGlyphReason(font, record, code, extracted.glyphPresent);
+            if (reason != 0) {
+                used.glyph = GlyphState::Missing;
+            } else if (extracted.glyphPresent == 1) {
+                used.glyph = GlyphState::Present;
+            }
+            used.problem = textProblem || used.glyph == GlyphState::Missing;
 
             record.uses += count;
             if (used.source == host::kExtractToUnicode) {

@@ -72,6 +72,13 @@ std::string ProblemDocument(const std::string& dir) {
     fonts["Cid"] =
         fixtures::CompositeFont(*pdf, QPDFObjectHandle::newName("/Identity-H"), "/DW 1000");
     fonts["Unused"] = fixtures::StandardFont(*pdf, "Courier");
+    // A TrueType program under a Type1 font, and a font file FreeType cannot read.
+    fonts["Kind"] = Renamed(fixtures::EmbeddedTrueType(*pdf), "Kind-Mismatch");
+    fonts["Kind"].replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
+    fonts["Corrupt"] = Renamed(fixtures::EmbeddedTrueType(*pdf), "Program-Corrupt");
+    fonts["Corrupt"]
+        .getKey("/FontDescriptor")
+        .replaceKey("/FontFile2", QPDFObjectHandle::newStream(pdf.get(), "no font program"));
 
     auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
     for (auto& [key, font] : fonts) resources.getKey("/Font").replaceKey("/" + key, font);
@@ -79,7 +86,7 @@ std::string ProblemDocument(const std::string& dir) {
                       "BT 12 TL 72 700 Td /Std 12 Tf (Hi) Tj T* /Pua 12 Tf (AB) Tj T* /Empty 12 "
                       "Tf (A) Tj T* /Named 12 Tf (A) Tj T* /Broken 12 Tf (A) Tj T* /Removed 12 Tf "
                       "(A) Tj T* /Range 12 Tf (A\\310) Tj T* /T3 12 Tf (ABC) Tj T* /Cid 12 Tf "
-                      "<0001> Tj ET",
+                      "<0001> Tj T* /Kind 12 Tf (A) Tj T* /Corrupt 12 Tf (A) Tj ET",
                       resources);
     fixtures::AddPage(*pdf, "BT /Std 12 Tf 72 700 Td (H) Tj ET", resources);
     return fixtures::Write(*pdf, dir + "/problems.pdf");
@@ -186,6 +193,21 @@ TEST_F(FontRecordTest, EachFontNamesItsProblemWithItsStableCodeAndSentence) {
          "1 used code(s) without a glyph: x43 (no glyph procedure)",
          {"not-embedded"},
          ToUnicodeState::None},
+        {"T3",
+         "codes-not-extracted",
+         "1 used code(s) extract as no text",
+         {},
+         ToUnicodeState::None},
+        {"Kind-Mismatch",
+         "program-kind-mismatch",
+         "Embedded font program is TrueType, which does not fit the font type Type1",
+         {"program-corrupt", "not-embedded"},
+         ToUnicodeState::None},
+        {"Program-Corrupt",
+         "program-corrupt",
+         "Embedded font program does not load",
+         {"program-kind-mismatch", "not-embedded"},
+         ToUnicodeState::None},
         {"TestCID",
          "not-embedded",
          "Not embedded: a substitute font draws its glyphs, which for an Identity encoding are "
@@ -221,6 +243,12 @@ TEST_F(FontRecordTest, UsedCodesCarryBytesCountsPagesAndExtraction) {
     EXPECT_EQ(helvetica.usedCodes[1].pages, (std::vector<int>{0}));
     EXPECT_EQ(helvetica.pages, (std::vector<int>{0, 1}));
     EXPECT_EQ(helvetica.uses, 3);
+    // Without ToUnicode its text comes from the glyph names of its encoding.
+    EXPECT_TRUE(helvetica.fallbacksKnown);
+    EXPECT_EQ(h.source, host::kExtractGlyphName);
+    EXPECT_EQ(h.text, U"H");
+    EXPECT_EQ(helvetica.fromFallback, 2);
+    EXPECT_EQ(helvetica.notExtracted, 0);
 
     const FontRecord& pua = Record("TU-Pua");
     EXPECT_TRUE(pua.embedded);
@@ -232,6 +260,7 @@ TEST_F(FontRecordTest, UsedCodesCarryBytesCountsPagesAndExtraction) {
     EXPECT_TRUE(pua.usedCodes[0].problem);
     EXPECT_EQ(pua.usedCodes[1].text, U"B");
     EXPECT_FALSE(pua.usedCodes[1].problem);
+    EXPECT_EQ(pua.usedCodes[1].glyph, GlyphState::Present);
 
     const FontRecord& type3 = Record("T3");
     ASSERT_EQ(type3.usedCodes.size(), 3u);
@@ -257,8 +286,8 @@ TEST_F(FontRecordTest, UsedCodesCarryBytesCountsPagesAndExtraction) {
 }
 
 TEST_F(FontRecordTest, UnusedFontsAreCountedAsADocumentProblem) {
-    EXPECT_EQ(s_fontsInDocument, 10);
-    EXPECT_EQ(s_fontsInUse, 9);
+    EXPECT_EQ(s_fontsInDocument, 12);
+    EXPECT_EQ(s_fontsInUse, 11);
     EXPECT_EQ(s_records.count("Courier"), 0u);
 
     DocumentRecord document;
@@ -268,7 +297,7 @@ TEST_F(FontRecordTest, UnusedFontsAreCountedAsADocumentProblem) {
     AddDocumentProblems(document);
     ASSERT_EQ(document.problems.size(), 1u);
     EXPECT_EQ(document.problems[0].code, "fonts-unused");
-    EXPECT_EQ(document.problems[0].sentence, "10 font(s), 9 used");
+    EXPECT_EQ(document.problems[0].sentence, "12 font(s), 11 used");
     EXPECT_EQ(document.problems[0].affectedCodes, 1);
 }
 
@@ -278,6 +307,15 @@ TEST_F(FontRecordTest, UnusedFontsAreCountedAsADocumentProblem) {
 
 using reporttest::Children;
 using reporttest::DestinationPage;
+
+// Indices of the pages whose text begins with the heading, in page order.
+std::vector<size_t> PagesStartingWith(const std::vector<QPDFObjectHandle>& pages,
+                                      const std::string& heading) {
+    std::vector<size_t> found;
+    for (size_t i = 0; i < pages.size(); ++i)
+        if (reporttest::PageText(pages[i]).rfind(heading, 0) == 0) found.push_back(i);
+    return found;
+}
 
 class SummaryRunTest : public ::testing::Test {
 protected:
@@ -317,37 +355,40 @@ TEST_F(SummaryRunTest, SummaryFollowsTheGeneralInfoPageWithRowsLinkedToTheFontPa
     ASSERT_TRUE(report);
     EXPECT_TRUE(m_host->Ui().notes.empty());
     auto pages = report->getAllPages();
-    ASSERT_EQ(pages.size(), 2u + 9u);  // general info, summary, nine font pages
-
-    // The general-info page keeps its content; the summary comes next.
-    EXPECT_EQ(reporttest::PageText(pages[0]).rfind("General Info", 0), 0u);
-    const std::string text = reporttest::PageText(pages[1]);
-    EXPECT_EQ(text.rfind("Text-extraction summary", 0), 0u) << text;
-    const std::string red = reporttest::RedText(pages[1]);
-    for (const char* piece :
-         {"10 font(s), 9 used", "No ToUnicode table",
-          "ToUnicode given as the name /Identity-H instead of a table", "x43 (no glyph procedure)"})
+    // The general-info pages keep their content; the summary follows them, then come the
+    // eleven font pages.
+    const auto summaryPages = PagesStartingWith(pages, "Text-extraction summary");
+    ASSERT_EQ(summaryPages.size(), 1u);
+    const size_t at = summaryPages[0];
+    EXPECT_EQ(PagesStartingWith(pages, "General Info"), std::vector<size_t>{0});
+    ASSERT_EQ(pages.size(), at + 1 + 11u);
+    QPDFObjectHandle summary = pages[at];
+    const std::string text = reporttest::PageText(summary);
+    const std::string red = reporttest::RedText(summary);
+    for (const char* piece : {"12 font(s), 11 used", "No ToUnicode table",
+                              "ToUnicode given as the name /Identity-H instead of a table",
+                              "x43 (no glyph procedure)", "Embedded font program does not load"})
         EXPECT_NE(red.find(piece), std::string::npos) << piece << " in " << red;
     for (const char* piece : {"Font (object)", "ToUnicode", "Text from", "TU-Pua ("})
         EXPECT_NE(text.find(piece), std::string::npos) << piece;
 
     // The bookmarks: "General Info", the summary, then the fonts.
     auto top = Children(report->getRoot().getKey("/Outlines"));
-    ASSERT_EQ(top.size(), 2u + 9u);
+    ASSERT_EQ(top.size(), 2u + 11u);
     EXPECT_EQ(top[0].title, "General Info");
     EXPECT_EQ(top[1].title, "Text-extraction summary");
-    EXPECT_EQ(DestinationPage(top[1].item), pages[1].getObjGen());
+    EXPECT_EQ(DestinationPage(top[1].item), summary.getObjGen());
 
     // One link per row, in font order, each to the page its font's bookmark leads to.
-    auto annots = pages[1].getKey("/Annots").getArrayAsVector();
-    ASSERT_EQ(annots.size(), 9u);
+    auto annots = summary.getKey("/Annots").getArrayAsVector();
+    ASSERT_EQ(annots.size(), 11u);
     for (size_t i = 0; i < annots.size(); ++i) {
         SCOPED_TRACE(top[2 + i].title);
         EXPECT_EQ(annots[i].getKey("/Subtype").getName(), "/Link");
         EXPECT_EQ(annots[i].getKey("/BS").getKey("/W").getIntValue(), 0);
         const QPDFObjGen target = DestinationPage(annots[i]);
         EXPECT_EQ(target, DestinationPage(top[2 + i].item));
-        EXPECT_EQ(target, pages[2 + i].getObjGen());
+        EXPECT_EQ(target, pages[at + 1 + i].getObjGen());
     }
 }
 
@@ -362,15 +403,17 @@ TEST_F(SummaryRunTest, GermanRunWritesGermanSummary) {
     EXPECT_EQ(top[0].title, "Allgemeine Angaben");
     EXPECT_EQ(top[1].title, "Zusammenfassung der Textextraktion");
     auto pages = report->getAllPages();
-    const std::string red = reporttest::RedText(pages.at(1));
+    const auto summaryPages = PagesStartingWith(pages, "Zusammenfassung der Textextraktion");
+    ASSERT_EQ(summaryPages.size(), 1u);
+    const std::string red = reporttest::RedText(pages[summaryPages[0]]);
     for (const char* piece :
-         {"10 Font(s), 9 benutzt", "Keine ToUnicode-Tabelle", "ToUnicode-Tabelle ist leer",
+         {"12 Font(s), 11 benutzt", "Keine ToUnicode-Tabelle", "ToUnicode-Tabelle ist leer",
           "Nicht eingebettet: ein Ersatzfont zeichnet die Glyphen",
           // WinAnsi bytes of the title font: "außerhalb"
           "xC8 (au\xDF"
           "erhalb FirstChar..LastChar)"})
         EXPECT_NE(red.find(piece), std::string::npos) << piece << " in " << red;
-    EXPECT_NE(reporttest::PageText(pages.at(1)).find("Eingebettet"), std::string::npos);
+    EXPECT_NE(reporttest::PageText(pages[summaryPages[0]]).find("Eingebettet"), std::string::npos);
 }
 
 // Long names are cut with an ellipsis so that the object number stays; many fonts take as many
@@ -382,9 +425,9 @@ TEST_F(SummaryRunTest, LongNamesManyFontsAndARebuiltPageTree) {
     auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
     std::string content = "BT 72 700 Td ";
     for (int i = 0; i < kFonts; ++i) {
-        const std::string name =
-            i == 0 ? "AVeryLongFontNameThatCannotPossiblyFitIntoItsColumnOfTheSummaryTable-Bold"
-                   : "Font" + std::to_string(i);
+        // The first name is far longer than any page line.
+        const std::string name = i == 0 ? "AVeryLongFontName" + std::string(100000, 'W') + "-Bold"
+                                        : "Font" + std::to_string(i);
         auto font = fixtures::StandardFont(*pdf, "Helvetica");
         font.replaceKey("/BaseFont", QPDFObjectHandle::newName("/" + name));
         resources.getKey("/Font").replaceKey("/F" + std::to_string(i), font);
@@ -398,10 +441,7 @@ TEST_F(SummaryRunTest, LongNamesManyFontsAndARebuiltPageTree) {
     ASSERT_TRUE(report);
 
     auto pages = report->getAllPages();
-    std::vector<size_t> summaryPages;
-    for (size_t i = 0; i < pages.size(); ++i)
-        if (reporttest::PageText(pages[i]).rfind("Text-extraction summary", 0) == 0)
-            summaryPages.push_back(i);
+    const auto summaryPages = PagesStartingWith(pages, "Text-extraction summary");
     ASSERT_GE(summaryPages.size(), 2u);
     ASSERT_LE(summaryPages.size(), 4u);
     const size_t generalInfoPages = summaryPages.front();
@@ -417,7 +457,7 @@ TEST_F(SummaryRunTest, LongNamesManyFontsAndARebuiltPageTree) {
 
     const std::string first = reporttest::PageText(pages[summaryPages[0]]);
     EXPECT_NE(first.find("AVeryLongFontName"), std::string::npos);
-    EXPECT_EQ(first.find("SummaryTable-Bold"), std::string::npos);
+    EXPECT_EQ(first.find("W-Bold"), std::string::npos);
     const size_t cut = first.find('\x85');
     ASSERT_NE(cut, std::string::npos);
     EXPECT_EQ(first.compare(cut + 1, 2, " ("), 0) << first.substr(cut, 20);
