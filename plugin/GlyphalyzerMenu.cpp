@@ -177,7 +177,7 @@ void FillDocumentRecord(DocumentRecord& document, PDDoc doc, AVDoc avDoc, std::s
             gAcroViewHFT->AVPageViewGetPageNum(gAcroViewHFT->AVDocGetPageView(avDoc));
     document.contentAccessible = store.CanAccessContent() != 0;
     document.inaccessiblePages = store.GetUnaccessiblePages();
-    document.pageTreeRepaired = gPDModelHFT->PDDocPageTreeRebuilt(doc);
+    document.pageTreeRepaired = (gPDModelHFT->PDDocGetFlags(doc) & kPDDocPageTreeRebuilt) != 0;
     document.xfaForm = DocContainsXFAAcroForm(doc);
     AddDocumentProblems(document);
 }

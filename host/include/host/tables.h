@@ -219,6 +219,9 @@ using ProgressMonitor = ProgressMonitorRec*;
 enum PDDocFlags : ASInt32 {
     kPDDocWasRepaired = 1,  // its cross-reference table or page tree had to be rebuilt
     kPDDocIsEncrypted = 2,  // it is encrypted (and was opened with its password)
+    // The page tree could not be walked as the file has it and was rebuilt from the pages
+    // reachable from the catalog (a kind of repair: kPDDocWasRepaired is set with it).
+    kPDDocPageTreeRebuilt = 4,
 };
 
 class PDModelTable {
@@ -250,12 +253,6 @@ public:
     virtual PDDoc PDDocOpenFromASFile(ASFile file, const char* password, bool doRepair) = 0;
     // What opening the document found: PDDocFlags bits.
     virtual ASInt32 PDDocGetFlags(PDDoc doc) = 0;
-    // Whether the page tree could not be walked as the file has it and was rebuilt from the
-    // pages reachable from the catalog when the document was opened.
-    virtual bool PDDocPageTreeRebuilt(PDDoc doc) {
-        (void)doc;
-        return false;
-    }
 
     // Pages.
     virtual void PDPageAcquire(PDPage page) = 0;

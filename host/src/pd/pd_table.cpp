@@ -172,8 +172,6 @@ public:
 
     CosDoc PDDocGetCosDoc(PDDoc doc) override { return &pd::DocOf(doc).cos; }
 
-    bool PDDocPageTreeRebuilt(PDDoc doc) override { return pd::DocOf(doc).pageTreeRebuilt; }
-
     ASFile PDDocGetFile(PDDoc doc) override {
         auto& d = pd::DocOf(doc);
         if (d.path.empty()) return nullptr;
@@ -184,6 +182,7 @@ public:
     ASInt32 PDDocGetFlags(PDDoc doc) override {
         auto& d = pd::DocOf(doc);
         ASInt32 flags = d.repaired ? kPDDocWasRepaired : 0;
+        if (d.pageTreeRebuilt) flags |= kPDDocPageTreeRebuilt;
         if (d.cos.qpdf && d.cos.qpdf->isEncrypted()) flags |= kPDDocIsEncrypted;
         return flags;
     }
