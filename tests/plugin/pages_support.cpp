@@ -9,6 +9,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "fixtures/pdf_builder.h"
+#include "report_support.h"
 
 namespace pagestest {
 
@@ -123,6 +124,11 @@ std::map<QPDFObjGen, int> PageIndexes(QPDF& report) {
     return pages;
 }
 
+// The text-extraction summary's titles in the report languages.
+bool IsSummaryTitle(const std::string& title) {
+    return title == "Text-extraction summary" || title == "Zusammenfassung der Textextraktion";
+}
+
 }  // namespace
 
 std::vector<Shown> PageDrawing::TextsAt(const std::string& font, double x, double y) const {
@@ -196,6 +202,57 @@ std::vector<int> LinkTargets(QPDF& report) {
     return out;
 }
 
+// The summary pages run from its bookmark's page up to the page of the bookmark after
+// it (the first font's), or to the end.
+void StripSummary(QPDF& report) {
+    QPDFObjectHandle outlines = report.getRoot().getKey("/Outlines");
+    if (!outlines.isDictionary()) return;
+    QPDFObjectHandle item = outlines.getKey("/First");
+    for (int guard = 0; item.isDictionary() && guard < 10000; ++guard) {
+        if (IsSummaryTitle(item.getKey("/Title").getUTF8Value())) break;
+        item = item.getKey("/Next");
+    }
+    if (!item.isDictionary()) return;
+    const auto indexes = PageIndexes(report);
+    auto pageOf = [&indexes](QPDFObjectHandle mark) {
+        if (!mark.isDictionary()) return -1;
+        auto it = indexes.find(reporttest::DestinationPage(mark));
+        return it == indexes.end() ? -1 : it->second;
+    };
+    const int first = pageOf(item);
+    const int next = pageOf(item.getKey("/Next"));
+    const int end = next > first ? next : static_cast<int>(indexes.size());
+    if (first >= 0) {
+        auto pages = report.getAllPages();
+        for (int i = end - 1; i >= first; --i) report.removePage(pages[static_cast<size_t>(i)]);
+    }
+    QPDFObjectHandle prev = item.getKey("/Prev");
+    QPDFObjectHandle after = item.getKey("/Next");
+    if (prev.isDictionary()) {
+        if (after.isDictionary())
+            prev.replaceKey("/Next", after);
+        else
+            prev.removeKey("/Next");
+    } else if (after.isDictionary()) {
+        outlines.replaceKey("/First", after);
+    } else {
+        outlines.removeKey("/First");
+    }
+    if (after.isDictionary()) {
+        if (prev.isDictionary())
+            after.replaceKey("/Prev", prev);
+        else
+            after.removeKey("/Prev");
+    } else if (prev.isDictionary()) {
+        outlines.replaceKey("/Last", prev);
+    } else {
+        outlines.removeKey("/Last");
+    }
+    QPDFObjectHandle count = outlines.getKey("/Count");
+    if (count.isInteger() && count.getIntValue() > 0)
+        outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(count.getIntValue() - 1));
+}
+
 ReportRunner::ReportRunner() : ReportRunner(fixtures::PluginHostOptions{}) {}
 
 ReportRunner::ReportRunner(const fixtures::PluginHostOptions& options)
@@ -227,6 +284,7 @@ std::shared_ptr<QPDF> ReportRunner::Run(const std::string& path) {
     h.CloseDocument(windows[0].pdDoc);
     auto report = std::make_shared<QPDF>();
     report->processFile(out.c_str());
+    if (!m_keepSummary) StripSummary(*report);
     return report;
 }
 

@@ -60,6 +60,11 @@ const Bookmark* FindBookmark(const std::vector<Bookmark>& top, const std::string
 // The 0-based pages that the general-info pages' links lead to, in order.
 std::vector<int> LinkTargets(QPDF& report);
 
+// Takes the text-extraction summary (its pages and its bookmark) out of a report read back,
+// for tests of the pages that were there before it: the font pages are then where they are
+// in a report without the summary. The summary has tests of its own.
+void StripSummary(QPDF& report);
+
 // Runs "Create Font Report" through the real module; one at a time (the host is a singleton).
 class ReportRunner {
 public:
@@ -73,13 +78,17 @@ public:
     // A file path in this runner's temporary folder.
     std::string Path(const std::string& name) const { return m_dir + "/" + name; }
     // The report of the document at path, read back from the saved file; null on failure.
+    // The copy read back has no text-extraction summary (pages and bookmark) unless
+    // KeepSummary() was called: these tests look at the general-info and font pages.
     std::shared_ptr<QPDF> Run(const std::string& path);
+    void KeepSummary() { m_keepSummary = true; }
     fixtures::RecordingUi& Ui() { return m_host->Ui(); }
 
 private:
     std::unique_ptr<fixtures::PluginHost> m_host;
     std::string m_dir;
     int m_runs = 0;
+    bool m_keepSummary = false;
 };
 
 // A one-page document that shows the bytes in the font at 12 points with the text matrix

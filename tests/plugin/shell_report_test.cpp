@@ -9,6 +9,7 @@
 
 #include "fixtures/pdf_builder.h"
 #include "fixtures/plugin_host.h"
+#include "pages_support.h"
 #include "report_support.h"
 
 namespace {
@@ -93,6 +94,7 @@ protected:
         h.SaveDocument(run.window.pdDoc, out);
         run.report = std::make_shared<QPDF>();
         run.report->processFile(out.c_str());
+        pagestest::StripSummary(*run.report);
         return run;
     }
 
