@@ -3,10 +3,11 @@
 # sources, in build-bench/docs) and measures each against pdftotext.
 #   bench/run-bench.sh [RUNS]
 # The two large documents of the shared benchmark set need python3-reportlab and
-# fonts-liberation2 besides the project's own packages; they are skipped when their generator
-# is not there.
+# fonts-liberation2 besides the project's own packages (scripts/install-deps.sh bench installs
+# them); they are skipped when their generator is not there.
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
+"$here/scripts/install-deps.sh" bench
 build=$here/build-bench
 runs=${1:-3}
 BUILD_DIR=$build BUILD_TYPE=Release "$here/scripts/build.sh" -DGLYPHALYZER_TESTS=OFF

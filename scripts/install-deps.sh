@@ -3,6 +3,7 @@
 #   scripts/install-deps.sh run    what building and running the program needs
 #   scripts/install-deps.sh test   that, and everything the tests, the sweep and the fuzz
 #                                  build use (the default)
+#   scripts/install-deps.sh bench  that, and what the shared benchmark documents are made with
 # Runs as root (or through sudo when available); does nothing when everything is there.
 # Recommended packages are not installed, so every package a test relies on is named here:
 # a machine that got one as a recommendation earlier would otherwise hide its absence.
@@ -35,10 +36,17 @@ groff python3 python3-fonttools python3-jsonschema parallel dpkg-dev
 clang libclang-rt-14-dev llvm libc6-dbg
 "
 
+# Benchmarks: the generator of the two large shared benchmark documents draws with reportlab
+# and the Liberation fonts.
+BENCH_PACKAGES="
+python3-reportlab fonts-liberation2
+"
+
 case "${1:-test}" in
     run) PACKAGES=$RUN_PACKAGES ;;
     test) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES" ;;
-    *) echo "usage: scripts/install-deps.sh [run|test]" >&2; exit 1 ;;
+    bench) PACKAGES="$RUN_PACKAGES $TEST_PACKAGES $BENCH_PACKAGES" ;;
+    *) echo "usage: scripts/install-deps.sh [run|test|bench]" >&2; exit 1 ;;
 esac
 
 missing=""
