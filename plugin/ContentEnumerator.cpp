@@ -95,25 +95,34 @@ CPresentGlyphs::CPresentGlyphs(PDEFont* font) {
 
 CPresentGlyphs::CPresentGlyphs(const CosObj& fontDict) : m_cosFont(fontDict) {}
 
-void CPresentGlyphs::AddIndex(int code) { ++m_mapIndex[code]; }
+void CPresentGlyphs::AddIndex(int code) { AddIndex(code, -1); }
 
 void CPresentGlyphs::AddIndex(int code, int page) {
-    ++m_mapIndex[code];
-    if (page < 0) return;
-    std::vector<int>& pages = m_mapPages[code];
-    if (pages.empty() || pages.back() != page) pages.push_back(page);
+    CodeUse& use = m_uses[code];
+    ++use.count;
+    m_bIndexMapStale = true;
+    if (page >= 0 && (use.pages.empty() || use.pages.back() != page)) use.pages.push_back(page);
+}
+
+const std::map<int, int>& CPresentGlyphs::GetIndexMap() const {
+    if (m_bIndexMapStale) {
+        m_mapIndex.clear();
+        for (const auto& [code, use] : m_uses) m_mapIndex.emplace(code, use.count);
+        m_bIndexMapStale = false;
+    }
+    return m_mapIndex;
 }
 
 const std::vector<int>* CPresentGlyphs::GetIndexPages(int code) const {
-    auto it = m_mapPages.find(code);
-    return it == m_mapPages.end() ? nullptr : &it->second;
+    auto it = m_uses.find(code);
+    return it == m_uses.end() || it->second.pages.empty() ? nullptr : &it->second.pages;
 }
 
-bool CPresentGlyphs::HasIndex(int code) const { return m_mapIndex.count(code) != 0; }
+bool CPresentGlyphs::HasIndex(int code) const { return m_uses.count(code) != 0; }
 
 int CPresentGlyphs::GetIndexCount(int code) const {
-    auto it = m_mapIndex.find(code);
-    return it == m_mapIndex.end() ? 0 : it->second;
+    auto it = m_uses.find(code);
+    return it == m_uses.end() ? 0 : it->second.count;
 }
 
 void CPresentGlyphs::CollectFontSize(float size) {

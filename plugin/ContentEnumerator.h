@@ -46,7 +46,7 @@ public:
     // How often the code was recorded (0 when never).
     int GetIndexCount(int code) const;
     // The codes recorded, ascending, with their counts.
-    const std::map<int, int>& GetIndexMap() const { return m_mapIndex; }
+    const std::map<int, int>& GetIndexMap() const;
     // The pages a code was shown on, ascending; null when none were noted.
     const std::vector<int>* GetIndexPages(int code) const;
 
@@ -71,10 +71,17 @@ private:
     float m_fMaxFontSize = -1.0f;
     float m_fMinFontSize = -1.0f;
     TextOrientation m_nTextOrientation = TextOrientationUndefined;
-    std::map<int, int> m_mapIndex;
-    // Pages per code. Pages are walked in order, so a page is appended only when it differs
-    // from the last one noted, which keeps the lists free of repeats.
-    std::unordered_map<int, std::vector<int>> m_mapPages;
+    // Every shown glyph passes through AddIndex, so the codes are counted in a hash table;
+    // the ordered view is made when asked for, after the scan.
+    struct CodeUse {
+        int count = 0;
+        // Pages are walked in order, so a page is appended only when it differs from the
+        // last one noted, which keeps the list free of repeats.
+        std::vector<int> pages;
+    };
+    std::unordered_map<int, CodeUse> m_uses;
+    mutable std::map<int, int> m_mapIndex;
+    mutable bool m_bIndexMapStale = false;
 };
 
 // The glyph usage store of one report run.

@@ -178,8 +178,11 @@ Parsed ParseCMapText(const std::string& text, size_t entryBudget) {
                     if (!valid(lo) || !valid(hi) || lo.text.size() != hi.text.size()) continue;
                     if (p.level.codespace.size() >= limits::kMaxCodespaceRanges) continue;
                     CMap::CodeRange r;
-                    r.bytes = static_cast<int>(lo.text.size());
-                    for (int i = 0; i < r.bytes; ++i) {
+                    // Bounded by the array as well as by valid(): GCC's -O3 cannot see the
+                    // latter and warns of a write past the end.
+                    const size_t n = std::min(lo.text.size(), sizeof r.low);
+                    r.bytes = static_cast<int>(n);
+                    for (size_t i = 0; i < n; ++i) {
                         r.low[i] = static_cast<uint8_t>(lo.text[i]);
                         r.high[i] = static_cast<uint8_t>(hi.text[i]);
                     }
