@@ -72,8 +72,9 @@ int CFontDescriptor::ParseFontDescriptor() {
         if (fileKey == nullptr) return 0;
         CosObj file = gCosHFT->CosDictGet(m_cosDescriptor, fileKey);
         if (!IsType(file, CosStream)) return 0;
-        CosObj length = gCosHFT->CosDictGet(file, "Length");
-        if (IsType(length, CosInteger)) m_nFontFileLength = gCosHFT->CosIntegerValue(length);
+        // The stored length from the host rather than the /Length entry: the font pages read a
+        // copy of the font in the report, whose streams have no /Length until it is written.
+        m_nFontFileLength = gCosHFT->CosStreamLength(file);
         if (std::strcmp(fileKey, "FontFile3") == 0) {
             CosObj subtype = gCosHFT->CosDictGet(file, "Subtype");
             if (IsType(subtype, CosName)) {

@@ -211,3 +211,23 @@ TEST(SimpleFontPage, GreyBoxesStayBetweenTheLabelsOfTheirRowAndOfTheRowAbove) {
 }
 
 }  // namespace
+
+// The size note of the embedded program comes from the stored stream, also on the report's
+// copy of the font, whose streams have no /Length until the report is written.
+TEST(SimpleFontPage, TitleGivesTheStoredSizeOfTheEmbeddedProgram) {
+    pagestest::ReportRunner runner;
+    auto pdf = fixtures::NewDocument();
+    auto font = fixtures::FontFromText(
+        *pdf,
+        "<< /Type /Font /Subtype /TrueType /BaseFont /SizeTest /FirstChar 65 /LastChar 65 "
+        "/Widths [500] /Encoding /WinAnsiEncoding "
+        "/FontDescriptor << /Type /FontDescriptor /FontName /SizeTest /Flags 32 "
+        "/FontBBox [0 -200 1000 800] /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 "
+        "/StemV 80 >> >>");
+    font.getKey("/FontDescriptor")
+        .replaceKey("/FontFile2", pagestest::Stream(*pdf, std::string(600, 'x')));
+    auto report = runner.Run(pagestest::WriteDocument(*pdf, font, "A", runner.Path("in.pdf")));
+    ASSERT_TRUE(report);
+    const PageDrawing page = pagestest::ReadPage(report->getAllPages().back());
+    EXPECT_EQ(page.TitleLine(2), "TrueType, Embedded (compressed size: 600 Bytes)");
+}
