@@ -12,17 +12,13 @@ Host::Impl* g_current = nullptr;
 
 // A report reads page after page, each page's content built up and freed again. By default
 // glibc gives the freed memory back to the system after each page and takes it again, page
-// fault by page fault, for the next one (some 15 % of a run on a long document), and serves
-// the larger buffers (decoded streams) from mappings of their own, made and unmade each time.
-// Freed memory is kept for reuse up to a bound instead; the peak stays what the largest page
-// needs.
+// fault by page fault, for the next one (some 15 % of a run on a long document). Freed memory
+// is kept for reuse up to a bound instead; the peak stays what the largest page needs.
 void KeepFreedMemoryForReuse() {
     constexpr int kTrimThreshold = 64 << 20;
     constexpr int kTopPad = 16 << 20;
-    constexpr int kMmapThreshold = 16 << 20;
     mallopt(M_TRIM_THRESHOLD, kTrimThreshold);
     mallopt(M_TOP_PAD, kTopPad);
-    mallopt(M_MMAP_THRESHOLD, kMmapThreshold);
 }
 
 }  // namespace
