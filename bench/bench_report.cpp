@@ -73,7 +73,11 @@ int main(int argc, char** argv) {
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     try {
         double bestScan = 1e9, bestReport = 1e9, bestPeer = 1e9;
-        long scanPeak = 0, reportPeak = 0, peerPeak = 0;
+        long scanPeak = 0, reportPeak = 0;
+        // pdftotext's peak memory is taken from a run before this process has grown: a child
+        // spawned later starts out with this process's peak as its own (the memory it shares
+        // until exec counts), which would hide pdftotext's.
+        const long peerPeak = RunPdftotext(file).peakKiB;
         // One host for all runs: a GUI toolkit cannot be unloaded and loaded again in one
         // process, so the plug-in stays loaded between runs.
         TimingUi ui;
@@ -106,7 +110,6 @@ int main(int argc, char** argv) {
             app.CloseActiveDocument();
             const PeerResult peer = RunPdftotext(file);
             bestPeer = std::min(bestPeer, peer.seconds);
-            peerPeak = std::max(peerPeak, peer.peakKiB);
         }
         app.UnloadPlugins();
         std::printf("file            %s\n", file.c_str());
