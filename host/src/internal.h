@@ -41,7 +41,7 @@ struct PDDocImpl {
     std::string path;       // the file it was opened from; empty for a new document
     ASFile file = nullptr;  // the file handle for PDDocGetFile (host/src/pd owns it)
     bool isNew = false;
-    bool repaired = false;  // opening rebuilt its cross-reference table or page tree
+    bool repaired = false;         // opening rebuilt its cross-reference table or page tree
     bool pageTreeRebuilt = false;  // the page tree was rebuilt when it was opened
     // Area states: "font" (loaded fonts, PDFont handles), "pde" (page content held by
     // clients, keyed by page object), "pde-outside" (the budget of content read outside page

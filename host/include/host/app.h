@@ -35,10 +35,10 @@ struct HostConfig {
     std::string product = "Exchange-Pro";  // "Reader" makes plug-ins refuse to load
     std::set<std::string> omittedTables;   // tables the host pretends not to have
     bool hasMenubar = true;
-    bool hasExtensionsMenu = false;  // an "Extensions" menu exists before plug-ins load
+    bool hasExtensionsMenu = false;    // an "Extensions" menu exists before plug-ins load
     bool hasAboutAndHelpMenus = true;  // "AboutExtensions" and "UsingExtensions"
     bool refuseContentWrites = false;  // PDPageSetPDEContent answers false (tests)
-    UiSink* ui = nullptr;  // not owned; required
+    UiSink* ui = nullptr;              // not owned; required
     // What the program asks of the commands it runs, served through the "RunRequest" table:
     // the file their results go to as data (empty: none), and whether it wants the documents
     // they open in new windows.
@@ -49,10 +49,10 @@ struct HostConfig {
 // A document the plug-in asked the host to show in a new window.
 struct OpenedWindow {
     AVDoc avDoc = nullptr;
-    PDDoc pdDoc = nullptr;       // the document shown
-    std::string title;           // window title (UTF-8)
-    std::string filePath;        // set when a file was opened (AVDocOpenFromFile)
-    AVDocViewDef viewDef;        // the view it asked for
+    PDDoc pdDoc = nullptr;  // the document shown
+    std::string title;      // window title (UTF-8)
+    std::string filePath;   // set when a file was opened (AVDocOpenFromFile)
+    AVDocViewDef viewDef;   // the view it asked for
     bool hasViewDef = false;
 };
 
