@@ -16,7 +16,7 @@ for tool in cmake:cmake c++:build-essential pkg-config:pkg-config qpdf:qpdf \
     pdftotext:poppler-utils pdftoppm:poppler-utils pdffonts:poppler-utils gs:ghostscript \
     Xvfb:xvfb xauth:xauth xwininfo:x11-utils xdotool:xdotool convert:imagemagick \
     groff:groff parallel:parallel clang++:clang cpack:cmake dpkg-shlibdeps:dpkg-dev \
-    dpkg-deb:dpkg; do
+    dpkg-deb:dpkg file:file; do
     need "the program ${tool%%:*}" "${tool#*:}" command -v "${tool%%:*}"
 done
 # The About dialog's test compares the dialog with text that ImageMagick draws through Pango.

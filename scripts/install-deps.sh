@@ -24,7 +24,8 @@ fonts-urw-base35 fonts-dejavu-core fontconfig
 # runs under Xvfb and is compared with text that ImageMagick draws through Pango (its Pango
 # coder is in the -extra package); groff makes the manuals; clang and its runtime build the
 # fuzz targets; jsonschema and GNU parallel check the JSON output and the spread over workers;
-# dpkg-dev's dpkg-shlibdeps gives the Debian package (cpack -G DEB) its dependencies.
+# dpkg-dev's dpkg-shlibdeps gives the Debian package (cpack -G DEB) its dependencies, and
+# cpack finds the files to give them to with file(1).
 # The sanitizer sweep's leak suppressions name the dynamic loader's _dl_init, which only
 # libc6-dbg's symbols and llvm's symbolizer let the leak report name.
 TEST_PACKAGES="
@@ -32,7 +33,7 @@ googletest libgtest-dev
 poppler-utils ghostscript
 xvfb xauth x11-utils xdotool
 imagemagick libmagickcore-6.q16-6-extra
-groff python3 python3-fonttools python3-jsonschema parallel dpkg-dev
+groff python3 python3-fonttools python3-jsonschema parallel dpkg-dev file
 clang libclang-rt-14-dev llvm libc6-dbg
 "
 
