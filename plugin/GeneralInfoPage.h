@@ -132,20 +132,19 @@ private:
 // (of the variant the page carries) on the lines beside it.
 void FitTitleBesideLogo(CPageTitle* title, int variant);
 
-// SHA-256 (FIPS 180-4) for the logo file's integrity check, fed in pieces.
+// SHA-256 for the logo file's integrity check, fed in pieces (OpenSSL's libcrypto).
 class CSha256 {
 public:
     CSha256();
+    ~CSha256();
+    CSha256(const CSha256&) = delete;
+    CSha256& operator=(const CSha256&) = delete;
     void Update(const unsigned char* data, size_t length);
     // Lowercase hexadecimal digest; the object is spent afterwards.
     std::string HexDigest();
 
 private:
-    void Compress(const unsigned char* block);
-    uint32_t m_state[8];
-    unsigned char m_block[64];
-    size_t m_blockLength;
-    uint64_t m_totalLength;
+    struct evp_md_ctx_st* m_context;
 };
 
 extern CGeneralInfo* pGeneralInfo;
