@@ -9,8 +9,9 @@
 # a machine that got one as a recommendation earlier would otherwise hide its absence.
 set -eu
 
-# Building and running: compiler, qpdf, wxWidgets, FreeType, JSON, libcrypto, the predefined CMaps and
-# CID-to-Unicode tables (poppler-data), and the fonts the report and the dialog draw with.
+# Building and running: compiler, qpdf, wxWidgets, FreeType, JSON, libcrypto, the predefined
+# CMaps and CID-to-Unicode tables (poppler-data), and the fonts the report and the dialog draw
+# with.
 RUN_PACKAGES="
 build-essential cmake pkg-config ccache
 libqpdf-dev qpdf zlib1g-dev
