@@ -80,15 +80,8 @@ bool EndsWith(const std::string& s, const char* tail) {
 void ReadSimpleNames(ExtractFont& f, const ProgramFacts* program, SimpleEncoding* enc) {
     QPDFObjectHandle dict = f.dict;
     std::string subtype = NameOf(dict.getKey("/Subtype"));
-    QPDFObjectHandle encoding = dict.getKey("/Encoding");
-    BaseEncoding base = BaseEncoding::None;
-    QPDFObjectHandle differences;
-    if (encoding.isName()) {
-        base = EncodingFromName(NameOf(encoding));
-    } else if (encoding.isDictionary()) {
-        base = EncodingFromName(NameOf(encoding.getKey("/BaseEncoding")));
-        differences = encoding.getKey("/Differences");
-    }
+    const EncodingEntry entry = ReadEncodingEntry(dict);
+    const BaseEncoding base = entry.base;
     for (auto& n : f.names) n.clear();
     f.nameSource.fill(kExtractNone);
     auto fill = [&f](const char* const* table, ExtractSource source) {
@@ -130,7 +123,7 @@ void ReadSimpleNames(ExtractFont& f, const ProgramFacts* program, SimpleEncoding
                  kExtractBuiltIn);
         }
     }
-    for (auto& [code, name] : DifferencesOf(differences)) {
+    for (auto& [code, name] : DifferencesOf(entry.differences)) {
         f.names[code] = std::move(name);
         f.nameSource[code] = kExtractGlyphName;
     }
@@ -138,7 +131,7 @@ void ReadSimpleNames(ExtractFont& f, const ProgramFacts* program, SimpleEncoding
     f.dingbats = EndsWith(baseFont, "Dingbats") || (program && program->dingbats);
     if (enc) {
         enc->names = f.names;
-        enc->hasEncoding = encoding.isName() || encoding.isDictionary();
+        enc->hasEncoding = entry.present;
         enc->macRoman = base == BaseEncoding::MacRoman;
         QPDFObjectHandle descriptor = dict.getKey("/FontDescriptor");
         QPDFObjectHandle flags =

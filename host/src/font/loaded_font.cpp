@@ -324,20 +324,26 @@ QPDFObjectHandle DescendantOf(QPDFObjectHandle fontDict) {
     return first;
 }
 
+EncodingEntry ReadEncodingEntry(QPDFObjectHandle fontDict) {
+    EncodingEntry entry;
+    QPDFObjectHandle enc = fontDict.getKey("/Encoding");
+    if (enc.isName()) {
+        entry.present = true;
+        entry.base = EncodingFromName(NameOf(enc));
+    } else if (enc.isDictionary()) {
+        entry.present = true;
+        entry.base = EncodingFromName(NameOf(enc.getKey("/BaseEncoding")));
+        entry.differences = enc.getKey("/Differences");
+    }
+    return entry;
+}
+
 bool EncodingOf(QPDFObjectHandle fontDict, bool withBuiltIn, GlyphNames* names) {
     for (auto& n : *names) n.clear();
     std::string subtype = NameOf(fontDict.getKey("/Subtype"));
-    QPDFObjectHandle enc = fontDict.getKey("/Encoding");
-    BaseEncoding base = BaseEncoding::None;
-    QPDFObjectHandle differences;
-    if (enc.isName()) {
-        base = EncodingFromName(NameOf(enc));
-    } else if (enc.isDictionary()) {
-        base = EncodingFromName(NameOf(enc.getKey("/BaseEncoding")));
-        differences = enc.getKey("/Differences");
-    } else if (!withBuiltIn) {
-        return false;
-    }
+    const EncodingEntry entry = ReadEncodingEntry(fontDict);
+    if (!entry.present && !withBuiltIn) return false;
+    BaseEncoding base = entry.base;
     if (base == BaseEncoding::None && withBuiltIn && subtype != "Type3" && subtype != "Type0") {
         const Std14Metrics* std14 = FindStd14(NameOf(fontDict.getKey("/BaseFont")));
         base = std14 ? BuiltInEncoding(*std14) : BaseEncoding::Standard;
@@ -347,7 +353,7 @@ bool EncodingOf(QPDFObjectHandle fontDict, bool withBuiltIn, GlyphNames* names) 
             if (table[i]) (*names)[i] = table[i];
         }
     }
-    for (auto& [code, name] : DifferencesOf(differences)) (*names)[code] = std::move(name);
+    for (auto& [code, name] : DifferencesOf(entry.differences)) (*names)[code] = std::move(name);
     return true;
 }
 

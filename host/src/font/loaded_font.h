@@ -54,6 +54,15 @@ QPDFObjectHandle DescendantOf(QPDFObjectHandle fontDict);
 
 // Glyph names of the 256 codes; empty where none.
 using GlyphNames = std::array<std::string, 256>;
+// A simple font's /Encoding entry: the base encoding it names (directly, or as a dictionary's
+// /BaseEncoding) and the dictionary's /Differences. Where the font names no base, the font
+// model and the text extractors fill in different built-in encodings, so each caller decides.
+struct EncodingEntry {
+    bool present = false;  // a name or a dictionary
+    BaseEncoding base = BaseEncoding::None;
+    QPDFObjectHandle differences;  // null unless the entry is a dictionary
+};
+EncodingEntry ReadEncodingEntry(QPDFObjectHandle fontDict);
 // The font's encoding. withBuiltIn false: the base encoding the font names (/Encoding or
 // /BaseEncoding) overlaid by /Differences, false when the font has no /Encoding at all. true:
 // where the font names no base, the standard-14 font's built-in encoding or StandardEncoding
