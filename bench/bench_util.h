@@ -23,15 +23,6 @@ inline long PeakRssKiB() {
 
 inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-class SilentUi : public host::UiSink {
-public:
-    void Note(const std::string&, const std::string&) override {}
-    int Confirm(const std::string&) override { return 1; }
-    void ProgressBegin() override {}
-    void ProgressEnd() override {}
-    void ProgressSetDuration(int) override {}
-    void ProgressSetValue(int) override {}
-    void ProgressSetText(const std::string&) override {}
-};
+using SilentUi = host::SilentUi;
 
 }  // namespace bench

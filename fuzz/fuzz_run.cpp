@@ -15,19 +15,8 @@ namespace {
 
 constexpr size_t kMaxInput = 300 * 1024;
 
-class SilentUi : public host::UiSink {
-public:
-    void Note(const std::string&, const std::string&) override {}
-    int Confirm(const std::string&) override { return 1; }
-    void ProgressBegin() override {}
-    void ProgressEnd() override {}
-    void ProgressSetDuration(int) override {}
-    void ProgressSetValue(int) override {}
-    void ProgressSetText(const std::string&) override {}
-};
-
 struct Session {
-    SilentUi ui;
+    host::SilentUi ui;
     std::unique_ptr<host::Host> host;
     std::string dir;
 };

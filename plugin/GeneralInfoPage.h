@@ -39,7 +39,7 @@ private:
     int m_nMaxLine;
     int m_nCurrentLine;
     CPageTitle* m_pPageTitle;
-    CGeneralInfoPage* m_pPage;
+    [[maybe_unused]] CGeneralInfoPage* m_pPage;  // the page the segment belongs to
 };
 
 class CGeneralInfo {

@@ -28,6 +28,19 @@ public:
     virtual void ProgressSetText(const std::string& text) = 0;
 };
 
+// A sink that shows nothing and answers every question with "continue": for runs nobody
+// watches (benchmarks, fuzzing).
+class SilentUi : public UiSink {
+public:
+    void Note(const std::string&, const std::string&) override {}
+    int Confirm(const std::string&) override { return 1; }
+    void ProgressBegin() override {}
+    void ProgressEnd() override {}
+    void ProgressSetDuration(int) override {}
+    void ProgressSetValue(int) override {}
+    void ProgressSetText(const std::string&) override {}
+};
+
 struct HostConfig {
     std::string language = "ENU";  // "ENU", "DEU", ...
     int versionMajor = 24;
