@@ -226,28 +226,23 @@ void StripSummary(QPDF& report) {
         auto pages = report.getAllPages();
         for (int i = end - 1; i >= first; --i) report.removePage(pages[static_cast<size_t>(i)]);
     }
+    // Each neighbour, or the outline root where there is none, now points past the item.
     QPDFObjectHandle prev = item.getKey("/Prev");
     QPDFObjectHandle after = item.getKey("/Next");
-    if (prev.isDictionary()) {
-        if (after.isDictionary())
-            prev.replaceKey("/Next", after);
+    auto point = [](QPDFObjectHandle from, const char* key, QPDFObjectHandle to) {
+        if (to.isDictionary())
+            from.replaceKey(key, to);
         else
-            prev.removeKey("/Next");
-    } else if (after.isDictionary()) {
-        outlines.replaceKey("/First", after);
-    } else {
-        outlines.removeKey("/First");
-    }
-    if (after.isDictionary()) {
-        if (prev.isDictionary())
-            after.replaceKey("/Prev", prev);
-        else
-            after.removeKey("/Prev");
-    } else if (prev.isDictionary()) {
-        outlines.replaceKey("/Last", prev);
-    } else {
-        outlines.removeKey("/Last");
-    }
+            from.removeKey(key);
+    };
+    if (prev.isDictionary())
+        point(prev, "/Next", after);
+    else
+        point(outlines, "/First", after);
+    if (after.isDictionary())
+        point(after, "/Prev", prev);
+    else
+        point(outlines, "/Last", prev);
     QPDFObjectHandle count = outlines.getKey("/Count");
     if (count.isInteger() && count.getIntValue() > 0)
         outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(count.getIntValue() - 1));
