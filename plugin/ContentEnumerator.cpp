@@ -101,7 +101,7 @@ void CPresentGlyphs::AddIndex(int code, int page) {
     CodeUse& use = m_uses[code];
     ++use.count;
     m_bIndexMapStale = true;
-    if (page >= 0 && (use.pages.empty() || use.pages.back() != page)) use.pages.push_back(page);
+    if (page >= 0) use.pages.Add(page);
 }
 
 const std::map<int, int>& CPresentGlyphs::GetIndexMap() const {
@@ -113,7 +113,7 @@ const std::map<int, int>& CPresentGlyphs::GetIndexMap() const {
     return m_mapIndex;
 }
 
-const std::vector<int>* CPresentGlyphs::GetIndexPages(int code) const {
+const CPageSet* CPresentGlyphs::GetIndexPages(int code) const {
     auto it = m_uses.find(code);
     return it == m_uses.end() || it->second.pages.empty() ? nullptr : &it->second.pages;
 }

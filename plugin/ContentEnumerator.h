@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PIMain.h"
+#include "PageSet.h"
 
 class CProgressBar;
 
@@ -48,7 +49,7 @@ public:
     // The codes recorded, ascending, with their counts.
     const std::map<int, int>& GetIndexMap() const;
     // The pages a code was shown on, ascending; null when none were noted.
-    const std::vector<int>* GetIndexPages(int code) const;
+    const CPageSet* GetIndexPages(int code) const;
 
     void CollectFontSize(float size);
     float GetMaxFontSize() const { return m_fMaxFontSize; }
@@ -75,9 +76,7 @@ private:
     // the ordered view is made when asked for, after the scan.
     struct CodeUse {
         int count = 0;
-        // Pages are walked in order, so a page is appended only when it differs from the
-        // last one noted, which keeps the list free of repeats.
-        std::vector<int> pages;
+        CPageSet pages;
     };
     std::unordered_map<int, CodeUse> m_uses;
     mutable std::map<int, int> m_mapIndex;

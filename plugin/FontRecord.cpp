@@ -304,7 +304,7 @@ FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const C
             unsigned char bytes[4] = {0, 0, 0, 0};
             const int written = Service.GetIndexAsUns8(code, length, bytes);
             used.bytes.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(written));
-            if (const std::vector<int>* pages = usage->GetIndexPages(code)) used.pages = *pages;
+            if (const CPageSet* pages = usage->GetIndexPages(code)) used.pages = *pages;
             CodeExtraction extracted = ExtractCode(font, code, written);
             const bool textProblem = extracted.IsTextProblem();
             used.text = std::move(extracted.text);
@@ -330,7 +330,7 @@ FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const C
             } else {
                 ++record.notExtracted;
             }
-            record.pages.insert(record.pages.end(), used.pages.begin(), used.pages.end());
+            record.pages.Merge(used.pages);
             record.usedCodes.push_back(std::move(used));
             if (reason != 0) withoutGlyph.emplace_back(reason, nullptr);
         }
@@ -342,9 +342,6 @@ FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const C
         }
         std::stable_sort(withoutGlyph.begin(), withoutGlyph.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        std::sort(record.pages.begin(), record.pages.end());
-        record.pages.erase(std::unique(record.pages.begin(), record.pages.end()),
-                           record.pages.end());
     }
 
     AddFontProblems(record, toUnicodeName, withoutGlyph);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "PIMain.h"
+#include "PageSet.h"
 
 class CFontInfo;
 class CPresentGlyphs;
@@ -55,11 +56,11 @@ enum class GlyphState {
 // One code the document uses with the font.
 struct UsedCode {
     int code = 0;
-    std::string bytes;       // the code's bytes as the content shows them, first byte first
-    int count = 0;           // how often the document shows it
-    std::vector<int> pages;  // pages of the analysed document (0-based), ascending
-    std::string glyphName;   // empty when none is known
-    std::u32string text;     // what a text extractor gets; empty when nothing
+    std::string bytes;      // the code's bytes as the content shows them, first byte first
+    int count = 0;          // how often the document shows it
+    CPageSet pages;         // pages of the analysed document (0-based)
+    std::string glyphName;  // empty when none is known
+    std::u32string text;    // what a text extractor gets; empty when nothing
     host::ExtractSource source = host::kExtractNone;
     GlyphState glyph = GlyphState::Unknown;
     // Extracts as nothing, into the Private Use Area, or has no glyph.
@@ -130,7 +131,7 @@ struct FontRecord {
 
     // Use.
     std::vector<UsedCode> usedCodes;  // ascending by code
-    std::vector<int> pages;           // pages where any code is used (0-based), ascending
+    CPageSet pages;                   // pages where any code is used (0-based)
     long long uses = 0;               // shown codes in all
     // Used codes by where their text comes from.
     int fromToUnicode = 0;

@@ -1,13 +1,13 @@
 // The general-info pages and the logo stamp.
 #include "GeneralInfoPage.h"
 
-#include <openssl/evp.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <qpdf/QPDFCryptoProvider.hh>
 #include <vector>
 
 #include "PageTitle.h"
@@ -508,25 +508,21 @@ int CLogo::InsertLogo(PDDoc report, PDPage page, int variant) {
 // CSha256
 // ---------------------------------------------------------------------------------------
 
-CSha256::CSha256() : m_context(EVP_MD_CTX_new()) {
-    if (m_context == nullptr || EVP_DigestInit_ex(m_context, EVP_sha256(), nullptr) != 1)
-        throw std::bad_alloc();
-}
+CSha256::CSha256() : m_impl(QPDFCryptoProvider::getImpl()) { m_impl->SHA2_init(256); }
 
-CSha256::~CSha256() { EVP_MD_CTX_free(m_context); }
+CSha256::~CSha256() = default;
 
 void CSha256::Update(const unsigned char* data, size_t length) {
-    EVP_DigestUpdate(m_context, data, length);
+    if (length > 0) m_impl->SHA2_update(data, length);
 }
 
 std::string CSha256::HexDigest() {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(m_context, digest, &length) != 1) return std::string();
+    m_impl->SHA2_finalize();
+    const std::string digest = m_impl->SHA2_digest();
     std::string hex;
     char digits[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        snprintf(digits, sizeof digits, "%02x", digest[i]);
+    for (unsigned char byte : digest) {
+        snprintf(digits, sizeof digits, "%02x", byte);
         hex += digits;
     }
     return hex;

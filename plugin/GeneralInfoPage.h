@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <qpdf/QPDFCryptoImpl.hh>
 #include <string>
 
 #include "CurrentPage.h"
@@ -132,7 +133,9 @@ private:
 // (of the variant the page carries) on the lines beside it.
 void FitTitleBesideLogo(CPageTitle* title, int variant);
 
-// SHA-256 for the logo file's integrity check, fed in pieces (OpenSSL's libcrypto).
+// SHA-256 for the logo file's integrity check, fed in pieces. The digest comes from qpdf's
+// crypto provider, which the process has loaded anyway; a crypto library of its own would add
+// some megabytes of resident memory to every run for one small file's check.
 class CSha256 {
 public:
     CSha256();
@@ -144,7 +147,7 @@ public:
     std::string HexDigest();
 
 private:
-    struct evp_md_ctx_st* m_context;
+    std::shared_ptr<QPDFCryptoImpl> m_impl;
 };
 
 extern CGeneralInfo* pGeneralInfo;

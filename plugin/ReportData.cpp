@@ -30,6 +30,12 @@ Json PageList(const std::vector<int>& zeroBased) {
     return pages;
 }
 
+Json PageList(const CPageSet& zeroBased) {
+    Json pages = Json::array();
+    zeroBased.ForEach([&](int page) { pages.push_back(static_cast<long long>(page) + 1); });
+    return pages;
+}
+
 Json Problems(const std::vector<FontProblem>& problems) {
     Json list = Json::array();
     for (const FontProblem& p : problems) {

@@ -30,7 +30,6 @@ need "poppler-data's CID-to-Unicode tables" poppler-data \
 need "GoogleTest" libgtest-dev test -f /usr/include/gtest/gtest.h
 need "FreeType's headers" libfreetype-dev test -f /usr/include/freetype2/ft2build.h
 need "the JSON library" nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp
-need "libcrypto's headers" libssl-dev test -f /usr/include/openssl/evp.h
 # Debian's python modules are for Debian's python, whatever python3 comes first on the PATH.
 need "python3's jsonschema" python3-jsonschema /usr/bin/python3 -c "import jsonschema"
 need "python3's fontTools" python3-fonttools /usr/bin/python3 -c "import fontTools.agl"

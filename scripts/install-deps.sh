@@ -9,14 +9,14 @@
 # a machine that got one as a recommendation earlier would otherwise hide its absence.
 set -eu
 
-# Building and running: compiler, qpdf, wxWidgets, FreeType, JSON, libcrypto, the predefined
+# Building and running: compiler, qpdf, wxWidgets, FreeType, JSON, the predefined
 # CMaps and CID-to-Unicode tables (poppler-data), and the fonts the report and the dialog draw
 # with.
 RUN_PACKAGES="
 build-essential cmake pkg-config ccache
 libqpdf-dev qpdf zlib1g-dev
 libwxgtk3.2-dev
-libfreetype-dev nlohmann-json3-dev libssl-dev
+libfreetype-dev nlohmann-json3-dev
 poppler-data
 fonts-urw-base35 fonts-dejavu-core fontconfig
 "

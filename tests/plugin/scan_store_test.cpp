@@ -82,6 +82,33 @@ TEST(GlyphUsageStore, SizesAndCounts) {
     EXPECT_EQ(record.GetIndexMap().size(), 2u);
 }
 
+// The pages a code is shown on are kept as runs: whatever order they come in, the set gives
+// them back ascending and without repeats, and merging joins runs that touch or overlap.
+TEST(GlyphUsageStore, PageSetsKeepPagesAscendingWithoutRepeats) {
+    struct Case {
+        std::vector<int> added;
+        std::vector<int> merged;
+        std::vector<int> expected;
+    };
+    const Case cases[] = {
+        {{}, {}, {}},
+        {{0, 0, 1, 2, 2, 5}, {}, {0, 1, 2, 5}},
+        {{7, 3, 5, 3, 4, 0}, {}, {0, 3, 4, 5, 7}},
+        {{0, 1, 2, 8, 9}, {3, 4, 7, 20}, {0, 1, 2, 3, 4, 7, 8, 9, 20}},
+        {{5}, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6}},
+        {{2147483646, 2147483647}, {0, 2147483647}, {0, 2147483646, 2147483647}},
+    };
+    for (const Case& c : cases) {
+        CPageSet set, other;
+        for (int page : c.added) set.Add(page);
+        for (int page : c.merged) other.Add(page);
+        set.Merge(other);
+        EXPECT_EQ(set.ToVector(), c.expected);
+        EXPECT_EQ(set.size(), c.expected.size());
+        EXPECT_EQ(set.empty(), c.expected.empty());
+    }
+}
+
 TEST(GlyphUsageStore, CombiningOrientations) {
     const TextOrientation U = TextOrientationUndefined, X = TextOrientationMixed,
                           O0 = TextOrientation0, O90 = TextOrientation90, O180 = TextOrientation180,
