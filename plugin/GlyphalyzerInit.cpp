@@ -19,7 +19,6 @@ ASAtom atGlyphalyzerExtension = ASAtomNull;
 ASInt16 nAdobeMajorVersion = 0;
 ASInt16 nAdobeMinorVersion = 0;
 int asSessionScript = 0;
-AcrobatFrame* mainFrame = nullptr;
 
 namespace {
 
@@ -279,12 +278,7 @@ bool PluginInit() {
     };
 
     InitToolkitKeepingLocale();
-    if (PluginToolkitHasGui()) {
-        mainFrame = new AcrobatFrame(nullptr, wxID_ANY, wxEmptyString, offscreenPoint,
-                                     wxDefaultSize, wxDEFAULT_FRAME_STYLE, "frame");
-        mainFrame->SetSize(0, 0, 1, 1, 3);  // automatic width and height
-        wxTheApp->SetTopWindow(mainFrame);
-    }
+    CreatePluginFrame();
 
     ASHostEncoding encoding = gAcroViewHFT->AVAppGetLanguageEncoding();
     asSessionScript = gAcroSupportHFT->ASScriptFromHostEncoding(encoding);
@@ -334,12 +328,9 @@ bool PluginUnload() {
     fontArray.clear();
     fontSourceTable.clear();
     Service.ForgetMessages();
-    // The frame and the toolkit's application object are this module's code: they must be
-    // gone before the host closes the module.
-    if (mainFrame) {
-        mainFrame->Destroy();
-        mainFrame = nullptr;
-    }
+    // The frame goes before the toolkit's cleanup, which ends the application object; the
+    // toolkit's base library is this module's, so both must be gone before the host closes it.
+    DestroyPluginFrame();
     ShutdownPluginToolkit();
     return true;
 }

@@ -4,8 +4,6 @@
 
 #include "PIMain.h"
 
-class AcrobatFrame;
-
 // The host's atom for the extension name "Orva:Glyphalyzer".
 extern ASAtom atGlyphalyzerExtension;
 // The host application's version, read at initialisation.
@@ -13,8 +11,6 @@ extern ASInt16 nAdobeMajorVersion;
 extern ASInt16 nAdobeMinorVersion;
 // Script of the host's user-interface language encoding; never negative.
 extern int asSessionScript;
-// The hidden toolkit frame, parent of the About dialog; null without a display.
-extern AcrobatFrame* mainFrame;
 
 ASAtom GetExtensionName();
 void AddSeparatorMenuItem(AVMenu menu);

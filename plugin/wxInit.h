@@ -1,32 +1,17 @@
-// The toolkit's application object and hidden frame inside the host.
+// The toolkit inside the host. The plug-in uses the toolkit's base library (text look-up, file
+// names); the graphical part (application object, hidden frame, About dialog) is a module of
+// its own, loaded only when a display is there (GuiModule.h).
 #pragma once
 
-#include <wx/app.h>
-#include <wx/frame.h>
-
-class PluginApp : public wxApp {
-public:
-    bool OnInit() override;
-
-private:
-    wxDECLARE_EVENT_TABLE();
-};
-
-class AcrobatFrame : public wxFrame {
-public:
-    AcrobatFrame(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                 const wxSize& size, long style = wxDEFAULT_FRAME_STYLE,
-                 const wxString& name = wxASCII_STR(wxFrameNameStr));
-
-private:
-    wxDECLARE_EVENT_TABLE();
-};
-
-// Where the hidden frame is created before it is moved to 0, 0.
-extern const wxPoint offscreenPoint;
-
 // Initialises the toolkit library for the plug-in (wxBase always; the GUI part only when a
-// display is there). True when the GUI part is usable.
+// display is there and the graphical module loads). True when the GUI part is usable.
 bool InitPluginToolkit();
 void ShutdownPluginToolkit();
 bool PluginToolkitHasGui();
+
+// The hidden frame, parent of the About dialog: made at initialisation when the GUI is usable,
+// destroyed before the toolkit's cleanup.
+void CreatePluginFrame();
+void DestroyPluginFrame();
+// Shows the About dialog; false when it cannot be shown (no display, no frame).
+bool ShowAboutDialog(const char* title, const char* product, const char* requirement);

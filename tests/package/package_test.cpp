@@ -38,12 +38,13 @@ TEST(Package, DebInstallsTheProgramThatRunsFromItsOwnRoot) {
     fixtures::ProgramResult unpack =
         fixtures::RunShell("dpkg-deb -x " + ShellQuote(deb) + " " + ShellQuote(root));
     ASSERT_EQ(unpack.code, 0) << unpack.out;
-    for (const char* file : {"usr/bin/glyphalyzer", "usr/lib/libglyphalyzer_host.so",
-                             "usr/lib/glyphalyzer/plug_ins/Glyphalyzer.so",
-                             "usr/lib/glyphalyzer/plug_ins/Orvane_logo.pdf",
-                             "usr/lib/glyphalyzer/plug_ins/Orvane-Glyphalyzer-E.pdf",
-                             "usr/lib/glyphalyzer/plug_ins/Orvane-Glyphalyzer-D.pdf",
-                             "usr/share/glyphalyzer/glyphalyzer-report.schema.json"})
+    for (const char* file :
+         {"usr/bin/glyphalyzer", "usr/lib/libglyphalyzer_host.so",
+          "usr/lib/glyphalyzer/plug_ins/Glyphalyzer.so", "usr/lib/glyphalyzer/GlyphalyzerGui.so",
+          "usr/lib/glyphalyzer/plug_ins/Orvane_logo.pdf",
+          "usr/lib/glyphalyzer/plug_ins/Orvane-Glyphalyzer-E.pdf",
+          "usr/lib/glyphalyzer/plug_ins/Orvane-Glyphalyzer-D.pdf",
+          "usr/share/glyphalyzer/glyphalyzer-report.schema.json"})
         EXPECT_TRUE(fs::exists(root + "/" + file)) << file;
 
     // Run from the unpacked root, with the build tree out of sight.
