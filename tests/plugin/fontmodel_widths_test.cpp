@@ -103,8 +103,9 @@ TEST_F(GlyphWidths, HostAndModelTakeTheSameEntriesOfW) {
     // The host places text with the exact widths; the model keeps the 16-bit integer value
     // of each (40000 wraps to no width, as the report shows it). Which CIDs get which
     // number is the same on both sides, also for CIDs that are not integers (the host used
-    // to drop a CID of -0.5 and a range from 2.5 to 2.2, which the model reads as 0 and 2).
-    // A real too long for a double (400 digits) is larger than every CID.
+    // to drop a CID of -0.5 and a range from 2.5 to 2.2, which the model reads as 0 and 2)
+    // and for a real too long for a double (400 digits), a CID beyond every bound (the host
+    // used to drop the range it ends).
     const std::string huge = std::string(400, '9') + ".0";
     const std::string arrays[] = {
         "[-0.5 [500.7 600.2]]",
@@ -127,18 +128,21 @@ TEST_F(GlyphWidths, HostAndModelTakeTheSameEntriesOfW) {
         auto loaded = host::font::PDEFontLoaded(descendant->GetPDEFont());
         ASSERT_TRUE(loaded);
         int given = 0;
+        std::vector<uint32_t> disagree;  // CIDs where the two readings part
         for (uint32_t cid = 0; cid <= 65535; ++cid) {
             const double exact = loaded->Advance(cid);
+            const int kept = descendant->GetGlyphWidth(static_cast<int>(cid));
             if (exact == kDW) {
                 // A gap below the highest CID given holds 0; above it there is none.
-                EXPECT_LE(descendant->GetGlyphWidth(static_cast<int>(cid)), 0) << "CID " << cid;
+                if (kept > 0) disagree.push_back(cid);
                 continue;
             }
             ++given;
-            const auto kept = static_cast<ASInt16>(static_cast<int>(std::trunc(exact)));
-            EXPECT_EQ(descendant->GetGlyphWidth(static_cast<int>(cid)), kept) << "CID " << cid;
+            if (kept != static_cast<ASInt16>(static_cast<int>(std::trunc(exact))))
+                disagree.push_back(cid);
         }
         EXPECT_GT(given, 0);
+        EXPECT_TRUE(disagree.empty()) << disagree.size() << " CIDs, the first " << disagree[0];
     }
 }
 
