@@ -23,24 +23,6 @@ bool IsNumber(const CosObj& obj) {
     return type == CosInteger || type == CosReal;
 }
 
-// The value of key when it is an integer.
-bool IntegerOf(const CosObj& dict, const char* key, int& value) {
-    if (!gCosHFT->CosDictKnown(dict, key)) return false;
-    CosObj obj = gCosHFT->CosDictGet(dict, key);
-    if (!IsType(obj, CosInteger)) return false;
-    value = gCosHFT->CosIntegerValue(obj);
-    return true;
-}
-
-std::string StringOf(const CosObj& obj) {
-    ASInt32 length = 0;
-    const char* bytes = gCosHFT->CosStringValue(obj, &length);
-    return bytes != nullptr && length > 0 ? std::string(bytes, length) : std::string();
-}
-
-// At most this many widths are stored from one W array, whatever its entries repeat.
-constexpr long long kMaxWidthStores = 1 << 22;
-
 // How the model reads objects for the entry readers it shares with the host: a number is an
 // integer or a real with its value. What the model keeps of a number is decided where it
 // keeps it.
@@ -80,6 +62,24 @@ ASInt16 ReportWidth(double width) {
 float ReportBoxValue(double value) {
     return static_cast<float>(host::entries::IntegerValue(value));
 }
+
+// The value of key when it is an integer.
+bool IntegerOf(const CosObj& dict, const char* key, int& value) {
+    if (!gCosHFT->CosDictKnown(dict, key)) return false;
+    CosObj obj = gCosHFT->CosDictGet(dict, key);
+    if (!IsType(obj, CosInteger)) return false;
+    value = gCosHFT->CosIntegerValue(obj);
+    return true;
+}
+
+std::string StringOf(const CosObj& obj) {
+    ASInt32 length = 0;
+    const char* bytes = gCosHFT->CosStringValue(obj, &length);
+    return bytes != nullptr && length > 0 ? std::string(bytes, length) : std::string();
+}
+
+// At most this many widths are stored from one W array, whatever its entries repeat.
+constexpr long long kMaxWidthStores = 1 << 22;
 
 }  // namespace
 
