@@ -8,6 +8,7 @@
 #include "GlyphalyzerMenu.h"
 #include "ProgressBar.h"
 #include "Service.h"
+#include "host/font_entries.h"
 
 // szStandardEncoding, szSymbolEncoding and szZapfDingBatsEncoding, generated from the
 // font packages by tools/gen_glyph_tables.py.
@@ -20,6 +21,46 @@ bool IsType(const CosObj& obj, CosType type) { return gCosHFT->CosObjGetType(obj
 bool IsNumber(const CosObj& obj) {
     CosType type = gCosHFT->CosObjGetType(obj);
     return type == CosInteger || type == CosReal;
+}
+
+// How the model reads objects for the entry readers it shares with the host: a number is an
+// integer or a real with its value. What the model keeps of a number is decided where it
+// keeps it.
+struct CosAccess {
+    using Obj = CosObj;
+    bool Number(const CosObj& obj, double* value) const {
+        if (!IsNumber(obj)) return false;
+        *value = gCosHFT->CosFloatValue(obj);
+        return true;
+    }
+    bool Integer(const CosObj& obj, long long* value) const {
+        if (!IsType(obj, CosInteger)) return false;
+        *value = gCosHFT->CosIntegerValue(obj);
+        return true;
+    }
+    bool IsArray(const CosObj& obj) const { return IsType(obj, CosArray); }
+    size_t Length(const CosObj& array) const {
+        return static_cast<size_t>(std::max<ASInt32>(0, gCosHFT->CosArrayLength(array)));
+    }
+    CosObj Item(const CosObj& array, size_t index) const {
+        return gCosHFT->CosArrayGet(array, static_cast<ASInt32>(index));
+    }
+    CosObj Key(const CosObj& dict, const char* key) const {
+        return gCosHFT->CosDictKnown(dict, key) ? gCosHFT->CosDictGet(dict, key) : CosObj();
+    }
+};
+
+// The model keeps the integer value of each number of W and FontBBox (as the Cos layer
+// gives it: truncated towards zero, saturated to 32 bits), where the host keeps the exact
+// numbers to place text with. What the report prints and draws follows from these integers,
+// so they stay: a CID width above 32767 wraps to a negative value and so counts as no width
+// (the host's 256-code table, which simple fonts take their widths from, rounds and clamps
+// instead), and a Type3 page's glyph cells sit where the integer box puts them.
+ASInt16 ReportWidth(double width) {
+    return static_cast<ASInt16>(host::entries::IntegerValue(width));
+}
+float ReportBoxValue(double value) {
+    return static_cast<float>(host::entries::IntegerValue(value));
 }
 
 // The value of key when it is an integer.
@@ -112,13 +153,11 @@ int CFontInfo::Activate() {
 
 void CFontInfo::AcquireFontBox() {
     try {
-        if (!gCosHFT->CosDictKnown(m_cosFont, "FontBBox")) return;
-        CosObj box = gCosHFT->CosDictGet(m_cosFont, "FontBBox");
-        if (!IsType(box, CosArray)) return;
-        ASInt32 count = std::min(gCosHFT->CosArrayLength(box), 4);
-        for (ASInt32 i = 0; i < count; ++i) {
-            CosObj value = gCosHFT->CosArrayGet(box, i);
-            if (IsNumber(value)) m_fontBox[i] = static_cast<float>(gCosHFT->CosIntegerValue(value));
+        const CosAccess access;
+        const host::entries::Box box =
+            host::entries::ReadBox(access, access.Key(m_cosFont, "FontBBox"));
+        for (size_t i = 0; i < box.count; ++i) {
+            if (box.number[i]) m_fontBox[i] = ReportBoxValue(box.value[i]);
         }
         std::copy(m_fontBox, m_fontBox + 4, m_orientedFontBox);
     } catch (const host::Error&) {
@@ -144,8 +183,10 @@ void CFontInfo::AcquireEncodingSection() {
 
 void CFontInfo::AcquireFirstLast() {
     try {
-        IntegerOf(m_cosFont, "FirstChar", m_nFirstChar);
-        IntegerOf(m_cosFont, "LastChar", m_nLastChar);
+        // The integer objects of the Cos layer are 32-bit values already.
+        const host::entries::CodeRange range = host::entries::ReadCodeRange(CosAccess{}, m_cosFont);
+        m_nFirstChar = static_cast<int>(range.first);
+        m_nLastChar = static_cast<int>(range.last);
     } catch (const host::Error&) {
         Service.ExceptionAlert("AcquireFirstLast");
     }
@@ -446,63 +487,34 @@ void CFontInfo::AcquireCIDGlyphWidths() {
     std::string encoding = m_pParentFont->GetEncoding();
     if (encoding != "Identity-H" && encoding != "Identity-V" && !m_pParentFont->IsFarEastEncoding())
         return;
-    try {
-        if (!gCosHFT->CosDictKnown(m_cosFont, "W")) return;
-        CosObj w = gCosHFT->CosDictGet(m_cosFont, "W");
-        if (!IsType(w, CosArray)) return;
-        const long long length = gCosHFT->CosArrayLength(w);
+    // Stores the entries the shared walk finds: a `c [...]` entry extends the list to its
+    // last CID and a range to its last CID even when that lies below its first.
+    struct Sink {
+        CFontInfo& font;
         long long stores = 0;
         bool cut = false;
-        for (long long i = 0; i < length && stores < kMaxWidthStores;) {
-            // An entry that the array ends in the middle of stores nothing.
-            if (i + 1 >= length) break;
-            CosObj a = gCosHFT->CosArrayGet(w, static_cast<ASInt32>(i));
-            CosObj b = gCosHFT->CosArrayGet(w, static_cast<ASInt32>(i + 1));
-            i += 2;
-            if (IsType(b, CosArray)) {
-                // c [w1 w2 ...]
-                if (!IsNumber(a)) continue;
-                long long start = gCosHFT->CosIntegerValue(a);
-                long long count = gCosHFT->CosArrayLength(b);
-                if (start < 0 || count <= 0) continue;
-                if (start + count - 1 > kMaxCID) {
-                    cut = true;
-                    count = std::max(0LL, kMaxCID + 1 - start);
-                }
-                if (count == 0) continue;
-                ResizeGlyphsWidthArray(static_cast<int>(start + count));
-                for (long long j = 0; j < count && stores < kMaxWidthStores; ++j, ++stores) {
-                    CosObj value = gCosHFT->CosArrayGet(b, static_cast<ASInt32>(j));
-                    if (IsNumber(value))
-                        StoreWidth(static_cast<int>(start + j),
-                                   static_cast<ASInt16>(gCosHFT->CosIntegerValue(value)));
-                }
-            } else {
-                // c_first c_last w
-                if (i >= length) break;
-                CosObj c = gCosHFT->CosArrayGet(w, static_cast<ASInt32>(i));
-                i += 1;
-                if (!IsNumber(a) || !IsNumber(b) || !IsNumber(c)) continue;
-                long long first = gCosHFT->CosIntegerValue(a);
-                long long last = gCosHFT->CosIntegerValue(b);
-                ASInt16 width = static_cast<ASInt16>(gCosHFT->CosIntegerValue(c));
-                if (first < 0) continue;
-                if (first > kMaxCID) {
-                    cut = true;
-                    continue;
-                }
-                if (last > kMaxCID) {
-                    cut = true;
-                    last = kMaxCID;
-                }
-                if (last < 0) continue;
-                ResizeGlyphsWidthArray(static_cast<int>(last + 1));
-                for (long long cid = first; cid <= last && stores < kMaxWidthStores;
-                     ++cid, ++stores)
-                    StoreWidth(static_cast<int>(cid), width);
-            }
+        bool Open() const { return stores < kMaxWidthStores; }
+        void Cut() { cut = true; }
+        void List(uint32_t first, uint32_t count) {
+            font.ResizeGlyphsWidthArray(static_cast<int>(first + count));
         }
-        if (cut || stores >= kMaxWidthStores) NoteReadLimit();
+        void ListWidth(uint32_t cid, const double* width) {
+            ++stores;
+            if (width != nullptr) font.StoreWidth(static_cast<int>(cid), ReportWidth(*width));
+        }
+        void Range(uint32_t first, uint32_t last, double width) {
+            font.ResizeGlyphsWidthArray(static_cast<int>(last) + 1);
+            const ASInt16 w = ReportWidth(width);
+            for (long long cid = first; cid <= last && Open(); ++cid, ++stores)
+                font.StoreWidth(static_cast<int>(cid), w);
+        }
+    };
+    try {
+        if (!gCosHFT->CosDictKnown(m_cosFont, "W")) return;
+        Sink sink{*this};
+        host::entries::ReadCidWidths(CosAccess{}, gCosHFT->CosDictGet(m_cosFont, "W"),
+                                     {SIZE_MAX, static_cast<double>(kMaxCID)}, sink);
+        if (sink.cut || sink.stores >= kMaxWidthStores) NoteReadLimit();
     } catch (const host::Error&) {
         Service.ExceptionAlert("AcquireCIDGlyphWidths");
     }

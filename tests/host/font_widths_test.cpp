@@ -1,6 +1,7 @@
 // Widths, extents and code lengths of loaded fonts, and the bounds of hostile font objects.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "fixtures/font_fixtures.h"
@@ -87,6 +88,29 @@ TEST(FontWidths, Type3WidthsGoThroughTheFontMatrix) {
         PDEFontLoaded(doc.PDE(fixtures::Type3Font(doc.Pdf(), "[0.01 0 0 0.01 0 0]", "[50]")).get());
     EXPECT_DOUBLE_EQ(loaded->Ascent(), 900);
     EXPECT_DOUBLE_EQ(loaded->Descent(), -200);
+}
+
+TEST(FontWidths, WidthsAndTheMatrixTableReadOneFontMatrix) {
+    // A FontMatrix that is not six numbers is no matrix: both fall back to 1/1000.
+    fonttest::Doc doc;
+    const std::string huge = std::string(400, '9') + ".0";  // no finite number
+    struct {
+        std::string matrix;
+        double scale;
+    } cases[] = {
+        {"[0.0125 0 0 0.0125 0 0]", 0.0125},       {"[0.01 0 0 0.01 0]", 0.001},
+        {"[0.01 0 0 0.01 0 0 0]", 0.001},          {"[0.01 0 0 /x 0 0]", 0.001},
+        {"[0.01 0 0 0.01 0 " + huge + "]", 0.001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.matrix);
+        auto font = fixtures::Type3Font(doc.Pdf(), c.matrix, "[80]");
+        EXPECT_DOUBLE_EQ(PDEFontLoaded(doc.PDE(font).get())->Advance(65), 80 * c.scale * 1000);
+        host::ASFixedMatrix m;
+        host::font::GetFontMatrix(doc.Font(font), &m);
+        EXPECT_EQ(m.a, host::FloatToFixed(c.scale));
+        EXPECT_EQ(m.d, host::FloatToFixed(c.scale));
+    }
 }
 
 TEST(FontWidths, ExtentsFromDescriptorBoxOrMetrics) {

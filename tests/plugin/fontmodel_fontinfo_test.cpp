@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Service.h"
+#include "font/font_api.h"
 #include "fontmodel_support.h"
 
 namespace {
@@ -110,6 +111,23 @@ TEST_F(FontInformation, FirstLastWinCharSetAndBox) {
     EXPECT_EQ(model->GetWinCharSet(), -1);
     box = model->GetFontBox();
     EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float>{1, 2, 3, 0}));
+}
+
+TEST_F(FontInformation, HostAndModelReadTheSameFontBox) {
+    // The host's Type3 extents use the exact box; the model keeps the integer values the
+    // glyph cells have always been placed by. Both read the first four of the elements.
+    FontDocument doc;
+    const std::string font = doc.AddFont(
+        "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [-10.6 "
+        "-200.9 1000.2 800.7 5000] /CharProcs << >> /Encoding << /Differences [] >> "
+        "/FirstChar 0 /LastChar 0 /Widths [0] >>");
+    auto model = Open(doc).Model(font);
+    auto loaded = host::font::PDEFontLoaded(model->GetPDEFont());
+    ASSERT_TRUE(loaded);
+    EXPECT_NEAR(loaded->Ascent(), 800.7, 1e-9);
+    EXPECT_NEAR(loaded->Descent(), -200.9, 1e-9);
+    const float* box = model->GetFontBox();
+    EXPECT_EQ(std::vector<float>(box, box + 4), (std::vector<float>{-10, -200, 1000, 800}));
 }
 
 TEST_F(FontInformation, OrientedBoxAndOffset) {

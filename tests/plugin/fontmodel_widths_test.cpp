@@ -2,9 +2,11 @@
 // their descendants.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "font/font_api.h"
 #include "fontmodel_support.h"
 
 namespace {
@@ -96,6 +98,53 @@ INSTANTIATE_TEST_SUITE_P(
               300, true},
         WCase{"Empty", "[]", Widths{}, 0, false}),
     [](const testing::TestParamInfo<WCase>& info) { return info.param.name; });
+
+TEST_F(GlyphWidths, HostAndModelTakeTheSameEntriesOfW) {
+    // The host places text with the exact widths; the model keeps the 16-bit integer value
+    // of each (40000 wraps to no width, as the report shows it). Which CIDs get which
+    // number is the same on both sides, also for CIDs that are not integers (the host used
+    // to drop a CID of -0.5 and a range from 2.5 to 2.2, which the model reads as 0 and 2)
+    // and for a real too long for a double (400 digits), a CID beyond every bound (the host
+    // used to drop the range it ends).
+    const std::string huge = std::string(400, '9') + ".0";
+    const std::string arrays[] = {
+        "[-0.5 [500.7 600.2]]",
+        "[2.5 2.2 700.5]",
+        "[1 [40000.9 -0.4 /x 250] 9 [300.99]]",
+        "[5 3 100 4 [300] 6 6.9 77.7]",
+        "[65533.5 [1 2 3] 70000 70001 9 60000 " + huge + " 5]",
+    };
+    constexpr double kDW = 1234.5;  // the host's answer where W gives nothing
+    FontDocument doc;
+    std::vector<std::string> fonts;
+    for (const std::string& w : arrays)
+        fonts.push_back(Composite(doc, "/Identity-H", w + " /DW 1234.5"));
+    auto& opened = Open(doc);
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        SCOPED_TRACE(arrays[i]);
+        auto model = opened.Model(fonts[i]);
+        const CFontInfo* descendant = model->GetNthDescendantFonts(0);
+        ASSERT_NE(descendant, nullptr);
+        auto loaded = host::font::PDEFontLoaded(descendant->GetPDEFont());
+        ASSERT_TRUE(loaded);
+        int given = 0;
+        std::vector<uint32_t> disagree;  // CIDs where the two readings part
+        for (uint32_t cid = 0; cid <= 65535; ++cid) {
+            const double exact = loaded->Advance(cid);
+            const int kept = descendant->GetGlyphWidth(static_cast<int>(cid));
+            if (exact == kDW) {
+                // A gap below the highest CID given holds 0; above it there is none.
+                if (kept > 0) disagree.push_back(cid);
+                continue;
+            }
+            ++given;
+            if (kept != static_cast<ASInt16>(static_cast<int>(std::trunc(exact))))
+                disagree.push_back(cid);
+        }
+        EXPECT_GT(given, 0);
+        EXPECT_TRUE(disagree.empty()) << disagree.size() << " CIDs, the first " << disagree[0];
+    }
+}
 
 TEST_F(GlyphWidths, OnlyIdentityAndFarEastEncodingsGiveCIDWidths) {
     FontDocument doc;

@@ -8,6 +8,7 @@
 #include <qpdf/QPDFObjGen.hh>
 
 #include "cos/cos_internal.h"
+#include "host/font_entries.h"
 #include "internal.h"
 
 namespace host {
@@ -174,13 +175,8 @@ public:
             if (v < std::numeric_limits<ASInt32>::min()) return std::numeric_limits<ASInt32>::min();
             return static_cast<ASInt32>(v);
         }
-        if (oh.isReal()) {
-            const double v = std::trunc(oh.getNumericValue());
-            if (std::isnan(v)) return 0;
-            if (v >= 2147483647.0) return std::numeric_limits<ASInt32>::max();
-            if (v <= -2147483648.0) return std::numeric_limits<ASInt32>::min();
-            return static_cast<ASInt32>(v);
-        }
+        // The same rule the font model applies to the numbers of font entries it reads.
+        if (oh.isReal()) return entries::IntegerValue(oh.getNumericValue());
         WrongType("number expected");
     }
 

@@ -175,12 +175,7 @@ std::unique_ptr<ExtractFont> ReadFont(QPDFObjectHandle dict, ExtractArea* area) 
     QPDFObjectHandle cid;
     if (subtype == "Type0") {
         f->composite = true;
-        QPDFObjectHandle enc = dict.getKey("/Encoding");
-        if (enc.isStream()) {
-            f->cmap = EmbeddedCMap(enc);
-        } else if (enc.isName()) {
-            f->cmap = PredefinedCMap(NameOf(enc));
-        }
+        f->cmap = CMapOf(dict);
         cid = DescendantOf(dict);
     } else if (subtype == "CIDFontType0" || subtype == "CIDFontType2") {
         // A CIDFont asked about on its own reads its codes as CIDs.

@@ -439,16 +439,7 @@ void GetFontMatrix(PDFont font, ASFixedMatrix* matrix) {
     Checked(font);
     if (!matrix) throw Error(errBadParameter, "no matrix");
     double m[6] = {0.001, 0, 0, 0.001, 0, 0};
-    Translate(errBadObject, [&] {
-        if (NameOf(font->dict.getKey("/Subtype")) != "Type3") return;
-        QPDFObjectHandle fm = font->dict.getKey("/FontMatrix");
-        if (!fm.isArray() || fm.getArrayNItems() != 6) return;
-        double v[6];
-        for (int i = 0; i < 6; ++i) {
-            if (!NumberOf(fm.getArrayItem(i), &v[i])) return;
-        }
-        std::copy(v, v + 6, m);
-    });
+    Translate(errBadObject, [&] { FontMatrixOf(font->dict, m); });
     *matrix = ASFixedMatrix{FloatToFixed(m[0]), FloatToFixed(m[1]), FloatToFixed(m[2]),
                             FloatToFixed(m[3]), FloatToFixed(m[4]), FloatToFixed(m[5])};
 }

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "font/cmap.h"
+#include "host/font_entries.h"
 #include "host_limits.h"
 
 namespace host {
@@ -18,6 +19,27 @@ constexpr double kDefaultDescent = -200;
 // Composite fonts without a usable descriptor: the ideographic em box.
 constexpr double kDefaultCidAscent = 880;
 constexpr double kDefaultCidDescent = -120;
+
+// How the host reads objects for the entry readers it shares with the plug-in.
+struct QpdfAccess {
+    using Obj = QPDFObjectHandle;
+    bool Number(Obj obj, double* value) const {
+        if (!obj.isNumber()) return false;
+        *value = obj.getNumericValue();
+        return true;
+    }
+    bool Integer(Obj obj, long long* value) const {
+        if (!obj.isInteger()) return false;
+        *value = obj.getIntValue();
+        return true;
+    }
+    bool IsArray(Obj obj) const { return obj.isArray(); }
+    size_t Length(Obj array) const {
+        return static_cast<size_t>(std::max(0, array.getArrayNItems()));
+    }
+    Obj Item(Obj array, size_t index) const { return array.getArrayItem(static_cast<int>(index)); }
+    Obj Key(Obj dict, const char* key) const { return dict.getKey(std::string("/") + key); }
+};
 
 ASInt16 ToInt16(double v) {
     v = std::round(v);
@@ -34,14 +56,12 @@ bool ExtentOf(QPDFObjectHandle descriptor, QPDFObjectHandle bbox, double* ascent
         *descent = std::min(d, 0.0);
         return true;
     }
-    if (bbox.isArray() && bbox.getArrayNItems() >= 4) {
-        double lly = 0, ury = 0;
-        if (NumberOf(bbox.getArrayItem(1), &lly) && NumberOf(bbox.getArrayItem(3), &ury) &&
-            ury > lly) {
-            *ascent = ury;
-            *descent = std::min(lly, 0.0);
-            return true;
-        }
+    const entries::Box box = entries::ReadBox(QpdfAccess{}, bbox);
+    // Only the heights count here, so a box with odd x values still gives them.
+    if (box.count == 4 && box.Finite(1) && box.Finite(3) && box.value[3] > box.value[1]) {
+        *ascent = box.value[3];
+        *descent = std::min(box.value[1], 0.0);
+        return true;
     }
     return false;
 }
@@ -55,8 +75,8 @@ public:
     explicit SimpleFont(QPDFObjectHandle dict) : m_dict(std::move(dict)) {
         std::string subtype = NameOf(m_dict.getKey("/Subtype"));
         m_type3 = subtype == "Type3";
-        double matrix[6] = {0.001, 0, 0, 0.001, 0, 0};
-        if (m_type3) ReadMatrix(matrix);
+        double matrix[6];
+        FontMatrixOf(m_dict, matrix);
         m_widths.fill(-1);
         QPDFObjectHandle descriptor = m_dict.getKey("/FontDescriptor");
         double missing = 0;
@@ -108,22 +128,10 @@ public:
     }
 
 private:
-    void ReadMatrix(double* m) const {
-        QPDFObjectHandle fm = m_dict.getKey("/FontMatrix");
-        if (!fm.isArray() || fm.getArrayNItems() != 6) return;
-        double v[6];
-        for (int i = 0; i < 6; ++i) {
-            if (!NumberOf(fm.getArrayItem(i), &v[i])) return;
-        }
-        std::copy(v, v + 6, m);
-    }
-
     void ReadWidths(QPDFObjectHandle widths, double scale) {
-        double first = 0, last = 255;
-        QPDFObjectHandle fc = m_dict.getKey("/FirstChar");
-        if (fc.isInteger()) first = static_cast<double>(fc.getIntValue());
-        QPDFObjectHandle lc = m_dict.getKey("/LastChar");
-        if (lc.isInteger()) last = static_cast<double>(lc.getIntValue());
+        const entries::CodeRange range = entries::ReadCodeRange(QpdfAccess{}, m_dict);
+        const auto first = static_cast<double>(range.first);
+        const auto last = static_cast<double>(range.last);
         int n = widths.getArrayNItems();
         for (int i = 0; i < n; ++i) {
             double code = first + i;
@@ -138,22 +146,17 @@ private:
     }
 
     void ReadType3Extent(const double* m) {
-        QPDFObjectHandle bbox = m_dict.getKey("/FontBBox");
-        double b[4];
-        if (bbox.isArray() && bbox.getArrayNItems() >= 4) {
-            bool ok = true;
-            for (int i = 0; i < 4 && ok; ++i) ok = NumberOf(bbox.getArrayItem(i), &b[i]);
-            if (ok) {
-                // The y of the box's corners in text space (x 1000).
-                double ys[4] = {m[1] * b[0] + m[3] * b[1] + m[5], m[1] * b[2] + m[3] * b[1] + m[5],
-                                m[1] * b[0] + m[3] * b[3] + m[5], m[1] * b[2] + m[3] * b[3] + m[5]};
-                double top = *std::max_element(ys, ys + 4) * 1000;
-                double bottom = *std::min_element(ys, ys + 4) * 1000;
-                if (std::isfinite(top) && std::isfinite(bottom) && top > bottom) {
-                    m_ascent = top;
-                    m_descent = std::min(bottom, 0.0);
-                }
-            }
+        const entries::Box box = entries::ReadBox(QpdfAccess{}, m_dict.getKey("/FontBBox"));
+        if (!box.Complete()) return;
+        const auto& b = box.value;
+        // The y of the box's corners in text space (x 1000).
+        double ys[4] = {m[1] * b[0] + m[3] * b[1] + m[5], m[1] * b[2] + m[3] * b[1] + m[5],
+                        m[1] * b[0] + m[3] * b[3] + m[5], m[1] * b[2] + m[3] * b[3] + m[5]};
+        double top = *std::max_element(ys, ys + 4) * 1000;
+        double bottom = *std::min_element(ys, ys + 4) * 1000;
+        if (std::isfinite(top) && std::isfinite(bottom) && top > bottom) {
+            m_ascent = top;
+            m_descent = std::min(bottom, 0.0);
         }
     }
 
@@ -170,21 +173,15 @@ public:
     // A CIDFont dictionary on its own (a Type0 font's descendant, made into a page-content
     // font by the report's font model) reads its codes as two-byte CIDs.
     CompositeFont(QPDFObjectHandle dict, bool cidFontItself) : m_dict(std::move(dict)) {
-        QPDFObjectHandle enc = m_dict.getKey("/Encoding");
-        std::string encName = cidFontItself ? "Identity-H" : NameOf(enc);
-        if (!cidFontItself && enc.isStream()) {
-            m_cmap = EmbeddedCMap(enc);
-        } else if (!encName.empty()) {
-            m_cmap = PredefinedCMap(encName);
-        }
+        std::string encName = cidFontItself ? "Identity-H" : NameOf(m_dict.getKey("/Encoding"));
+        m_cmap = cidFontItself ? PredefinedCMap(encName) : CMapOf(m_dict);
         m_vertical = (m_cmap && m_cmap->IsVertical()) || encName == "V" ||
                      (encName.size() > 2 && encName.compare(encName.size() - 2, 2, "-V") == 0);
         QPDFObjectHandle cid = cidFontItself ? m_dict : DescendantOf(m_dict);
         if (!cid.isDictionary()) return;
         double dw = 0;
         if (NumberOf(cid.getKey("/DW"), &dw)) m_dw = dw;
-        QPDFObjectHandle w = cid.getKey("/W");
-        if (w.isArray()) ReadW(w);
+        ReadW(cid.getKey("/W"));
         QPDFObjectHandle descriptor = cid.getKey("/FontDescriptor");
         ExtentOf(descriptor, DescriptorBox(descriptor), &m_ascent, &m_descent);
     }
@@ -217,45 +214,30 @@ private:
         float width;
     };
 
+    // The entries of /W as segments in array order, widths exact (they place the text).
+    struct Segments {
+        std::vector<Segment> list;
+        bool Open() const { return true; }
+        void Cut() {}
+        void List(uint32_t, uint32_t) {}
+        void ListWidth(uint32_t cid, const double* width) {
+            if (width && std::isfinite(*width))
+                list.push_back({cid, cid, static_cast<float>(*width)});
+        }
+        void Range(uint32_t first, uint32_t last, double width) {
+            if (last >= first && std::isfinite(width)) {
+                list.push_back({first, last, static_cast<float>(width)});
+            }
+        }
+    };
+
     // Reads /W into a table by CID. Later entries win where entries overlap; the work is
     // bounded by the number of array elements read and by the CIDs a font can have.
     void ReadW(QPDFObjectHandle w) {
-        std::vector<Segment> segments;
-        size_t budget = limits::kMaxWidthArrayItems;
-        int n = w.getArrayNItems();
-        auto cidOf = [](QPDFObjectHandle o, double* v) { return NumberOf(o, v) && *v >= 0; };
-        for (int i = 0; i + 1 < n && budget > 0;) {
-            QPDFObjectHandle a = w.getArrayItem(i);
-            QPDFObjectHandle b = w.getArrayItem(i + 1);
-            double first = 0;
-            bool firstOk = cidOf(a, &first);
-            if (b.isArray()) {
-                i += 2;
-                int m = b.getArrayNItems();
-                budget -= std::min<size_t>(budget, 2);
-                for (int j = 0; j < m && budget > 0; ++j, --budget) {
-                    double width = 0;
-                    double c = first + j;
-                    if (!firstOk || c > limits::kMaxCid) break;
-                    if (!NumberOf(b.getArrayItem(j), &width)) continue;
-                    auto cid = static_cast<uint32_t>(c);
-                    segments.push_back({cid, cid, static_cast<float>(width)});
-                }
-                continue;
-            }
-            if (i + 2 >= n) break;  // an incomplete entry at the end stores nothing
-            QPDFObjectHandle c = w.getArrayItem(i + 2);
-            i += 3;
-            budget -= std::min<size_t>(budget, 3);
-            double last = 0, width = 0;
-            if (!firstOk || !cidOf(b, &last) || !NumberOf(c, &width) || last < first ||
-                first > limits::kMaxCid) {
-                continue;
-            }
-            segments.push_back({static_cast<uint32_t>(first),
-                                static_cast<uint32_t>(std::min<double>(last, limits::kMaxCid)),
-                                static_cast<float>(width)});
-        }
+        Segments read;
+        entries::ReadCidWidths(QpdfAccess{}, w,
+                               {limits::kMaxWidthArrayItems, double{limits::kMaxCid}}, read);
+        const std::vector<Segment>& segments = read.list;
         if (segments.empty()) return;
         uint32_t top = 0;
         for (const Segment& s : segments) top = std::max(top, s.last);
@@ -322,6 +304,26 @@ QPDFObjectHandle DescendantOf(QPDFObjectHandle fontDict) {
     QPDFObjectHandle first = fonts.getArrayItem(0);
     if (!first.isDictionary() || SameObject(first, fontDict)) return QPDFObjectHandle();
     return first;
+}
+
+std::shared_ptr<const CMap> CMapOf(QPDFObjectHandle type0Dict) {
+    QPDFObjectHandle enc = type0Dict.getKey("/Encoding");
+    if (enc.isStream()) return EmbeddedCMap(enc);
+    std::string name = NameOf(enc);
+    return name.empty() ? nullptr : PredefinedCMap(name);
+}
+
+void FontMatrixOf(QPDFObjectHandle fontDict, double* m) {
+    const double kThousandth[6] = {0.001, 0, 0, 0.001, 0, 0};
+    std::copy(kThousandth, kThousandth + 6, m);
+    if (NameOf(fontDict.getKey("/Subtype")) != "Type3") return;
+    QPDFObjectHandle fm = fontDict.getKey("/FontMatrix");
+    if (!fm.isArray() || fm.getArrayNItems() != 6) return;
+    double v[6];
+    for (int i = 0; i < 6; ++i) {
+        if (!NumberOf(fm.getArrayItem(i), &v[i])) return;
+    }
+    std::copy(v, v + 6, m);
 }
 
 EncodingEntry ReadEncodingEntry(QPDFObjectHandle fontDict) {

@@ -52,6 +52,15 @@ bool SameObject(QPDFObjectHandle a, QPDFObjectHandle b);
 // The first element of DescendantFonts when it is a dictionary other than the font itself.
 QPDFObjectHandle DescendantOf(QPDFObjectHandle fontDict);
 
+class CMap;
+// The CMap a Type0 font's /Encoding names (a predefined CMap) or embeds (a stream); null when
+// it gives none.
+std::shared_ptr<const CMap> CMapOf(QPDFObjectHandle type0Dict);
+
+// A font's FontMatrix into m[6]: a Type3 font's own when it is an array of six finite numbers,
+// else 1/1000 (every other font's, and a Type3 font's whose matrix is unusable).
+void FontMatrixOf(QPDFObjectHandle fontDict, double* m);
+
 // Glyph names of the 256 codes; empty where none.
 using GlyphNames = std::array<std::string, 256>;
 // A simple font's /Encoding entry: the base encoding it names (directly, or as a dictionary's
