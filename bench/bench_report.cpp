@@ -1,9 +1,11 @@
-// Measures a font report against pdftotext on the same file, in one run:
+// Measures a font report against poppler's tools on the same file, in one run:
 //   scan    the content scan (the first progress operation of the report command)
 //   report  the whole report command, saving included
 //   peak    the process's peak resident memory after the scan and after the report
-// and pdftotext's time and peak memory for extracting the same file.
+// and the time of pdftotext (extracting the text: the scan's peer) and of pdffonts (listing
+// the fonts: the report's peer), and pdftotext's peak memory.
 // Usage: bench_report PLUGIN_DIR FILE.pdf [RUNS]
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -46,21 +48,31 @@ struct PeerResult {
     long peakKiB = 0;
 };
 
-PeerResult RunPdftotext(const std::string& file) {
-    std::vector<std::string> args = {"pdftotext", "-q", file, "/dev/null"};
+PeerResult RunPeer(std::vector<std::string> args) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "pdftotext", nullptr, nullptr, argv.data(), environ) != 0) {
-        throw std::runtime_error("cannot run pdftotext (poppler-utils)");
-    }
+    // The peer's output goes to /dev/null (pdffonts writes its table to standard output).
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const int spawned =
+        posix_spawnp(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) throw std::runtime_error("cannot run " + args[0] + " (poppler-utils)");
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     return {Seconds(Clock::now() - start), usage.ru_maxrss};
 }
+
+PeerResult RunPdftotext(const std::string& file) {
+    return RunPeer({"pdftotext", "-q", file, "/dev/null"});
+}
+
+PeerResult RunPdffonts(const std::string& file) { return RunPeer({"pdffonts", file}); }
 
 }  // namespace
 
@@ -72,7 +84,7 @@ int main(int argc, char** argv) {
     const std::string plugins = argv[1], file = argv[2];
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 1;
     try {
-        double bestScan = 1e9, bestReport = 1e9, bestPeer = 1e9;
+        double bestScan = 1e9, bestReport = 1e9, bestPeer = 1e9, bestFonts = 1e9;
         long scanPeak = 0, reportPeak = 0;
         // pdftotext's peak memory is taken from a run before this process has grown: a child
         // spawned later starts out with this process's peak as its own (the memory it shares
@@ -110,14 +122,16 @@ int main(int argc, char** argv) {
             app.CloseActiveDocument();
             const PeerResult peer = RunPdftotext(file);
             bestPeer = std::min(bestPeer, peer.seconds);
+            bestFonts = std::min(bestFonts, RunPdffonts(file).seconds);
         }
         app.UnloadPlugins();
         std::printf("file            %s\n", file.c_str());
         std::printf("scan            %.3f s  (ratio to pdftotext %.2f)\n", bestScan,
                     bestScan / bestPeer);
-        std::printf("report          %.3f s  (ratio to pdftotext %.2f)\n", bestReport,
-                    bestReport / bestPeer);
+        std::printf("report          %.3f s  (ratio to pdftotext %.2f, to pdffonts %.2f)\n",
+                    bestReport, bestReport / bestPeer, bestReport / bestFonts);
         std::printf("pdftotext       %.3f s\n", bestPeer);
+        std::printf("pdffonts        %.3f s\n", bestFonts);
         std::printf("peak after scan %.1f MB\n", scanPeak / 1024.0);
         std::printf("peak at end     %.1f MB\n", reportPeak / 1024.0);
         std::printf("pdftotext peak  %.1f MB\n", peerPeak / 1024.0);
