@@ -37,14 +37,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
-    double best = 1e30, bestDecode = 1e30;
+    double best = 1e30, bestDecode = 1e30, bestLex = 1e30;
     size_t tokens = 0, bytes = 0;
     for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
         QPDF q;
         q.processFile(argv[1]);
         std::vector<QPDFObjectHandle> streams = ContentStreams(q);
-        double decode = 0;
+        double decode = 0, lex = 0;
         tokens = bytes = 0;
         for (auto& s : streams) {
             const auto d0 = Clock::now();
@@ -57,13 +57,18 @@ int main(int argc, char** argv) {
             }
             decode += std::chrono::duration<double>(Clock::now() - d0).count();
             bytes += data.size();
+            const auto l0 = Clock::now();
             pdfsyntax::Lexer lexer(data);
             for (auto t = lexer.Next(); t.kind != pdfsyntax::Kind::kEnd; t = lexer.Next()) ++tokens;
+            lex += std::chrono::duration<double>(Clock::now() - l0).count();
         }
         best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
         bestDecode = std::min(bestDecode, decode);
+        bestLex = std::min(bestLex, lex);
     }
-    std::printf("open+decode+tokenize %.3f s  (decoding %.3f s; %zu bytes, %zu tokens)\n", best,
-                bestDecode, bytes, tokens);
+    std::printf(
+        "open+decode+tokenize %.3f s  (decoding %.3f s, tokenizing %.3f s; %zu bytes, "
+        "%zu tokens)\n",
+        best, bestDecode, bestLex, bytes, tokens);
     return 0;
 }

@@ -145,6 +145,26 @@ TEST_F(ToUnicodeStreams, ManyLargeRangesStopAtTheAssignmentBound) {
     EXPECT_TRUE(model->ReadLimitHit());
 }
 
+// One section with more mappings than the budget: the mappings held until its end keyword
+// stop at the bound as those assigned at once would.
+TEST_F(ToUnicodeStreams, OneSectionBeyondTheAssignmentBound) {
+    std::string cmap = "beginbfchar";
+    for (long long k = 0; k < CToUnicodeSection::kMaxAssignments + 16; ++k) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, " <%08llX> <0041>", k);
+        cmap += entry;
+    }
+    cmap += " endbfchar";
+    FontDocument doc;
+    std::string font =
+        doc.AddFont("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode " +
+                    doc.Stream(cmap) + " >>");
+    auto model = Open(doc).Model(font);
+    ASSERT_NE(model->GetBFCharMap(), nullptr);
+    EXPECT_EQ(model->GetBFCharMap()->GetSize(), CToUnicodeSection::kMaxAssignments);
+    EXPECT_TRUE(model->ReadLimitHit());
+}
+
 TEST_F(ToUnicodeStreams, StreamsThatGiveNoMap) {
     FontDocument doc;
     const std::string base = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica ";
