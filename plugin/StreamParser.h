@@ -1,5 +1,5 @@
-// Cuts delimited pieces out of a text buffer: the hexadecimal strings of a ToUnicode CMap's
-// bfchar and bfrange sections, the glyph names of a CharSet string.
+// Cuts delimited pieces out of a text buffer: the glyph names of a CharSet string, which run
+// from one "/" to the next whatever they hold (CMap text is read by syntax/cmap_reader.h).
 #pragma once
 
 class CStreamParser {

@@ -1,22 +1,21 @@
 // The ToUnicode CMap of a font: bfchar and bfrange mappings.
 #include "UnicodeSupport.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Errors.h"
 #include "FontInfo.h"
-#include "StreamParser.h"
 #include "UnicodeConversion.h"
+#include "syntax/cmap_reader.h"
 
 namespace {
-
-const char* const kOpen = "<";
-const char* const kClose = ">";
 
 // The value of the leading hexadecimal digits of a token (a code has at most four bytes; more
 // digits saturate).
@@ -33,36 +32,78 @@ long long HexValue(const char* text, int length) {
     return value;
 }
 
-int CodeOf(long long value) { return static_cast<int>(static_cast<unsigned int>(value)); }
-
-// Index of the first c at or after from in text[0, length), or -1.
-int FindChar(const char* text, int length, int from, char c) {
-    if (from < 0 || from >= length) return -1;
-    const void* hit = std::memchr(text + from, c, static_cast<size_t>(length - from));
-    return hit == nullptr ? -1 : static_cast<int>(static_cast<const char*>(hit) - text);
+long long HexValue(const std::string& text) {
+    return HexValue(text.data(), static_cast<int>(text.size()));
 }
 
-// The next c after position, remembered across calls of one pass: positions only grow, so a
-// search is repeated only once the position has passed the last hit.
-class NextChar {
+int CodeOf(long long value) { return static_cast<int>(static_cast<unsigned int>(value)); }
+
+// The mappings of one kind of section (bfchar or bfrange), held until the section's end
+// keyword shows the section complete: a section that never ends maps nothing. Only mappings
+// that assign something are held, and no more than the assignment budget has room for.
+class SectionReader final : public pdfsyntax::CMapHandler {
 public:
-    NextChar(const char* text, int length, char c) : m_text(text), m_length(length), m_c(c) {}
-    int After(int position) {
-        int from = position + 1;
-        if (m_searched && from >= m_searchedFrom && (m_hit < 0 || m_hit >= from)) return m_hit;
-        m_searched = true;
-        m_searchedFrom = from;
-        m_hit = FindChar(m_text, m_length, from, m_c);
-        return m_hit;
+    // One code, or a range whose destination counts up; the destination's digits as written.
+    struct Mapping {
+        long long first;
+        long long last;
+        bool range;
+        std::string value;
+    };
+    using Commit = std::function<bool(const Mapping&)>;
+    // room: how many more assignments the budget allows.
+    SectionReader(Commit commit, std::function<long long()> room)
+        : m_commit(std::move(commit)), m_room(std::move(room)) {}
+
+    bool BfChar(const pdfsyntax::CMapToken& src, const pdfsyntax::CMapToken& dst) override {
+        if (Take(src, src, dst)) Hold(HexValue(src.raw), HexValue(src.raw), false, dst.raw);
+        return !m_stopped;
+    }
+    bool BfRange(const pdfsyntax::CMapToken& lo, const pdfsyntax::CMapToken& hi,
+                 const pdfsyntax::CMapToken& dst) override {
+        const long long first = HexValue(lo.raw), last = HexValue(hi.raw);
+        if (Take(lo, hi, dst) && first <= last &&
+            dst.raw.size() <= static_cast<size_t>(CToUnicodeSection::kMaxRangeDestination))
+            Hold(first, last, true, dst.raw);
+        return !m_stopped;
+    }
+    // As many codes as the array has strings, from the range's first code on.
+    bool BfRangeItem(const pdfsyntax::CMapToken& lo, const pdfsyntax::CMapToken&, uint64_t index,
+                     const pdfsyntax::CMapToken& dst) override {
+        if (Take(lo, lo, dst)) {
+            const long long code =
+                static_cast<unsigned int>(CodeOf(HexValue(lo.raw))) + static_cast<long long>(index);
+            Hold(code, code, false, dst.raw);
+        }
+        return !m_stopped;
+    }
+    void SectionEnd(pdfsyntax::CMapSections, bool closed) override {
+        for (size_t i = 0; closed && !m_stopped && i < m_held.size(); ++i)
+            m_stopped = !m_commit(m_held[i]);
+        m_held.clear();
+        m_broken = false;
     }
 
 private:
-    const char* m_text;
-    int m_length;
-    char m_c;
-    bool m_searched = false;
-    int m_searchedFrom = 0;
-    int m_hit = -1;
+    // An empty code or destination ends the section's mappings.
+    bool Take(const pdfsyntax::CMapToken& code, const pdfsyntax::CMapToken& last,
+              const pdfsyntax::CMapToken& dst) {
+        if (code.raw.empty() || !last.IsHex() || last.raw.empty() || !dst.IsHex() ||
+            dst.raw.empty())
+            m_broken = true;
+        return !m_broken && !m_stopped;
+    }
+    void Hold(long long first, long long last, bool range, const std::string& value) {
+        // One beyond the budget: committing it finds the budget spent and says so.
+        if (static_cast<long long>(m_held.size()) <= m_room())
+            m_held.push_back(Mapping{first, last, range, value});
+    }
+
+    Commit m_commit;
+    std::function<long long()> m_room;
+    std::vector<Mapping> m_held;
+    bool m_broken = false;
+    bool m_stopped = false;
 };
 
 }  // namespace
@@ -194,109 +235,51 @@ bool CToUnicodeSection::Assign(int code, const char* value, int length) {
 }
 
 int CToUnicodeSection::ParseBFCharMap(char* text, int length) {
-    CStreamParser parser;
-    parser.SetStreamBuffer(text, length);
-    while (parser.SetLimitations("beginbfchar", "endbfchar", kOpen, kClose) == 0) {
-        for (;;) {
-            char* source = nullptr;
-            int sourceLength = parser.GetNextToken(&source);
-            if (sourceLength == 0) break;
-            char* destination = nullptr;
-            int destinationLength = parser.GetNextToken(&destination);
-            if (destinationLength == 0) {
-                parser.FreeTokenBuffer(source);
-                break;
-            }
-            bool assigned =
-                Assign(CodeOf(HexValue(source, sourceLength)), destination, destinationLength);
-            parser.FreeTokenBuffer(source);
-            parser.FreeTokenBuffer(destination);
-            if (!assigned) return 0;
-        }
-    }
+    SectionReader reader(
+        [this](const SectionReader::Mapping& m) {
+            return Assign(CodeOf(m.first), m.value.c_str(), static_cast<int>(m.value.size()));
+        },
+        [this] { return kMaxAssignments - m_nAssignments; });
+    pdfsyntax::ReadCMap(std::string_view(text, static_cast<size_t>(std::max(length, 0))),
+                        pdfsyntax::kBfCharSections, reader);
     return 0;
 }
 
 int CToUnicodeSection::ParseBFRangeMap(char* text, int length) {
-    CStreamParser parser;
-    parser.SetStreamBuffer(text, length);
-    NextChar nextOpen(text, length, '<');
-    NextChar nextBracket(text, length, '[');
-    while (parser.SetLimitations("beginbfrange", "endbfrange", kOpen, kClose) == 0) {
-        for (;;) {
-            char* firstToken = nullptr;
-            int firstLength = parser.GetNextToken(&firstToken);
-            if (firstLength == 0) break;
-            char* lastToken = nullptr;
-            int lastLength = parser.GetNextToken(&lastToken);
-            if (lastLength == 0) {
-                parser.FreeTokenBuffer(firstToken);
-                break;
+    SectionReader reader(
+        [this](const SectionReader::Mapping& m) {
+            if (!m.range) {
+                return Assign(CodeOf(m.first), m.value.c_str(), static_cast<int>(m.value.size()));
             }
-            long long first = HexValue(firstToken, firstLength);
-            long long last = HexValue(lastToken, lastLength);
-            parser.FreeTokenBuffer(firstToken);
-            parser.FreeTokenBuffer(lastToken);
-            int position = parser.GetCurrentPos();
-
-            int open = nextOpen.After(position);
-            int bracket = nextBracket.After(position);
-            if (open >= 0 && (bracket < 0 || open < bracket)) {
-                // One destination, counted up for every code of the range.
-                char* destination = nullptr;
-                int destinationLength = parser.GetNextToken(&destination);
-                if (destinationLength == 0) break;  // no value to start from
-                bool more = true;
-                if (destinationLength <= kMaxRangeDestination) {
-                    long long start = destinationLength <= 4
-                                          ? HexValue(destination, destinationLength)
-                                          : HexValue(destination + destinationLength - 4, 4);
-                    std::string prefix;
-                    if (destinationLength > 4) prefix.assign(destination, destinationLength - 4);
-                    long long count = last - first + 1;
-                    if (count > kMaxCodesPerRange) {
-                        count = kMaxCodesPerRange;
-                        NoteReadLimit();
-                    }
-                    for (long long k = 0; k < count && more; ++k) {
-                        char digits[24];
-                        std::snprintf(digits, sizeof digits, "%04llX", start + k);
-                        std::string value = prefix + digits;
-                        more = Assign(CodeOf(first + k), value.c_str(),
-                                      static_cast<int>(value.size()));
-                    }
-                }
-                parser.FreeTokenBuffer(destination);
-                if (!more) return 0;
-            } else if (bracket >= 0) {
-                // An array of destinations, one per code from the first on.
-                int next = ParseBFRange(text, length, position, CodeOf(first), CodeOf(last));
-                if (m_nAssignments > kMaxAssignments) return 0;
-                parser.SetCurrentPos(next);
-                if (next <= 0) break;
-            } else {
-                break;
-            }
-        }
-    }
+            return AssignRange(m.first, m.last, m.value);
+        },
+        [this] { return kMaxAssignments - m_nAssignments; });
+    pdfsyntax::ReadCMap(std::string_view(text, static_cast<size_t>(std::max(length, 0))),
+                        pdfsyntax::kBfRangeSections, reader);
     return 0;
 }
 
-int CToUnicodeSection::ParseBFRange(char* text, int length, int position, int first, int last) {
-    (void)last;  // as many codes are filled as the array has strings
-    int end = FindChar(text, length, position + 1, ']');
-    if (position <= 0 || position >= end) return -1;
-    CStreamParser parser;
-    parser.SetStreamBuffer(text, length);
-    if (parser.SetLimitations(position, end, kOpen, kClose) != 0) return -1;
-    long long code = static_cast<unsigned int>(first);
-    for (;;) {
-        char* destination = nullptr;
-        int destinationLength = parser.GetNextToken(&destination);
-        if (destinationLength == 0) break;
-        bool assigned = Assign(CodeOf(code++), destination, destinationLength);
-        parser.FreeTokenBuffer(destination);
-        if (!assigned) break;
+// One destination, counted up for every code of the range; false when the assignment budget
+// is spent.
+bool CToUnicodeSection::AssignRange(long long first, long long last, const std::string& dst) {
+    const int destinationLength = static_cast<int>(dst.size());
+    if (destinationLength > kMaxRangeDestination) return true;
+    const char* destination = dst.c_str();
+    long long start = destinationLength <= 4 ? HexValue(destination, destinationLength)
+                                             : HexValue(destination + destinationLength - 4, 4);
+    std::string prefix;
+    if (destinationLength > 4) prefix.assign(destination, destinationLength - 4);
+    long long count = last - first + 1;
+    if (count > kMaxCodesPerRange) {
+        count = kMaxCodesPerRange;
+        NoteReadLimit();
     }
-    return parser.GetCurrentPos();
+    bool more = true;
+    for (long long k = 0; k < count && more; ++k) {
+        char digits[24];
+        std::snprintf(digits, sizeof digits, "%04llX", start + k);
+        std::string value = prefix + digits;
+        more = Assign(CodeOf(first + k), value.c_str(), static_cast<int>(value.size()));
+    }
+    return more;
 }

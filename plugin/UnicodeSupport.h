@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 #include "PIMain.h"
 
@@ -78,7 +79,6 @@ public:
     void ParseText(char* text, int length);
     int ParseBFCharMap(char* text, int length);
     int ParseBFRangeMap(char* text, int length);
-    int ParseBFRange(char* text, int length, int position, int first, int last);
 
     // A hostile CMap cannot make the map grow without end: codes per single-destination
     // range, and code assignments per section in all. Two-byte codes, which nearly every
@@ -93,6 +93,7 @@ public:
 private:
     // Adds a mapping within the assignment budget; false when the budget is spent.
     bool Assign(int code, const char* value, int length);
+    bool AssignRange(long long first, long long last, const std::string& destination);
     void NoteReadLimit();
 
     CosObj m_cosFont;

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iomanip>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -142,6 +144,24 @@ TEST_F(ToUnicodeStreams, ManyLargeRangesStopAtTheAssignmentBound) {
     auto model = Open(doc).Model(font);
     ASSERT_NE(model->GetBFCharMap(), nullptr);
     EXPECT_EQ(model->GetBFCharMap()->GetSize(), CToUnicodeSection::kMaxAssignments);
+    EXPECT_TRUE(model->ReadLimitHit());
+}
+
+// One section with more mappings than the budget: the mappings held until its end keyword
+// stop at the bound as those assigned at once would.
+TEST_F(ToUnicodeStreams, OneSectionBeyondTheAssignmentBound) {
+    std::ostringstream cmap;
+    cmap << "beginbfchar" << std::hex << std::setfill('0');
+    for (long long k = 0; k < CToUnicodeSection::kMaxAssignments + 16; ++k)
+        cmap << " <" << std::setw(8) << k << "> <0041>";
+    cmap << " endbfchar";
+    FontDocument doc;
+    const std::string base = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode ";
+    const std::string font = doc.AddFont(base + doc.Stream(cmap.str()) + " >>");
+    const auto model = Open(doc).Model(font);
+    const CIndexToUnicodeMap* map = model->GetBFCharMap();
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->GetSize(), CToUnicodeSection::kMaxAssignments);
     EXPECT_TRUE(model->ReadLimitHit());
 }
 

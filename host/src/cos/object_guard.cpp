@@ -18,105 +18,31 @@
 
 #include "cos/cos_internal.h"
 #include "host_limits.h"
+#include "syntax/lexer.h"
 
 namespace host::cos {
 
 namespace {
 
-bool IsWhite(int c) {
-    return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+using pdfsyntax::IsDelimiter;
+using pdfsyntax::IsWhite;
+using pdfsyntax::Kind;
+
+// Tokens counted, never decoded; hex strings run to their '>' whatever they hold.
+pdfsyntax::Lexer CountingLexer(std::string_view data) {
+    pdfsyntax::Lexer::Options options;
+    options.lenientHex = true;
+    options.decode = false;
+    return pdfsyntax::Lexer(data, options);
 }
 
-bool IsDelimiter(int c) {
-    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-           c == '}' || c == '/' || c == '%';
+// The end of the data: no token, or a comment the data ends in.
+bool AtEnd(const pdfsyntax::Token& t, const pdfsyntax::Lexer& lexer) {
+    return t.kind == Kind::kEnd || t.start >= lexer.Data().size();
 }
 
-// Bytes of a mapped file or of decoded data, read front to back.
-class Bytes {
-public:
-    Bytes(const char* data, size_t size) : m_data(data), m_size(size) {}
-    int Peek() const { return m_pos < m_size ? static_cast<unsigned char>(m_data[m_pos]) : -1; }
-    int Next() {
-        int c = Peek();
-        if (c >= 0) ++m_pos;
-        return c;
-    }
-
-private:
-    const char* m_data;
-    size_t m_size;
-    size_t m_pos = 0;
-};
-
-enum class Token { kEnd, kOpen, kClose, kOther };
-
-// Reads the next token: an array or dictionary opening or closing, anything else (a number,
-// name, string, keyword or stray delimiter), or the end of the bytes. The first bytes of a word
-// (a number or keyword) are kept in *word. Every token takes at least one byte, so a scan ends.
-Token NextToken(Bytes& in, std::string* word) {
-    word->clear();
-    int c = in.Peek();
-    for (;;) {
-        while (c >= 0 && IsWhite(c)) {
-            in.Next();
-            c = in.Peek();
-        }
-        if (c != '%') break;
-        while (c >= 0 && c != '\n' && c != '\r') {
-            in.Next();
-            c = in.Peek();
-        }
-    }
-    if (c < 0) return Token::kEnd;
-    in.Next();
-    switch (c) {
-        case '[':
-            return Token::kOpen;
-        case ']':
-            return Token::kClose;
-        case '<':
-            if (in.Peek() == '<') {
-                in.Next();
-                return Token::kOpen;
-            }
-            for (c = in.Next(); c >= 0 && c != '>'; c = in.Next()) {
-            }
-            return Token::kOther;
-        case '>':
-            if (in.Peek() == '>') {
-                in.Next();
-                return Token::kClose;
-            }
-            return Token::kOther;
-        case '(': {
-            int depth = 1;
-            for (c = in.Next(); c >= 0; c = in.Next()) {
-                if (c == '\\') {
-                    in.Next();
-                } else if (c == '(') {
-                    ++depth;
-                } else if (c == ')' && --depth == 0) {
-                    break;
-                }
-            }
-            return Token::kOther;
-        }
-        case ')':
-        case '{':
-        case '}':
-            return Token::kOther;
-        default:
-            break;
-    }
-    const bool name = c == '/';
-    if (!name) word->push_back(static_cast<char>(c));
-    for (c = in.Peek(); c >= 0 && !IsWhite(c) && !IsDelimiter(c); c = in.Peek()) {
-        if (!name && word->size() < 16) word->push_back(static_cast<char>(c));
-        in.Next();
-    }
-    return Token::kOther;
-}
+bool IsOpen(Kind k) { return k == Kind::kArrayOpen || k == Kind::kDictOpen; }
+bool IsClose(Kind k) { return k == Kind::kArrayClose || k == Kind::kDictClose; }
 
 // Reads "n g obj" at offset (after white space), looking at no more than a few dozen bytes, as
 // qpdf does when it looks for an object. Sets *value to where the object's value starts.
@@ -151,22 +77,21 @@ bool ReadObjectHeader(const char* file, size_t size, size_t offset, QPDFObjGen* 
 
 // The elements of the value that starts here, counted up to one beyond `limit`: each number,
 // name, string, keyword, array and dictionary is one.
-size_t CountValueElements(Bytes& in, size_t limit) {
-    std::string word;
+size_t CountValueElements(pdfsyntax::Lexer& in, size_t limit) {
     size_t elements = 0;
     int depth = 0;
     for (;;) {
         // Keywords inside an array or dictionary are counted like any element: qpdf reads on
         // past a stray one. A stream's dictionary closes before its data.
-        Token token = NextToken(in, &word);
-        if (token == Token::kEnd) return elements;
-        if (token == Token::kClose) {
+        const pdfsyntax::Token token = in.Next();
+        if (AtEnd(token, in)) return elements;
+        if (IsClose(token.kind)) {
             if (depth <= 1) return elements;
             --depth;
             continue;
         }
         if (++elements > limit) return elements;
-        if (token == Token::kOpen) {
+        if (IsOpen(token.kind)) {
             ++depth;
         } else if (depth == 0) {
             return elements;  // a plain value (or the first number of a reference)
@@ -177,11 +102,10 @@ size_t CountValueElements(Bytes& in, size_t limit) {
 // The elements of all objects of decoded object-stream data (its header included), counted up
 // to one beyond `limit`.
 size_t CountAllElements(const std::string& data, size_t limit) {
-    Bytes in(data.data(), data.size());
-    std::string word;
+    pdfsyntax::Lexer in = CountingLexer(data);
     size_t elements = 0;
-    for (Token token = NextToken(in, &word); token != Token::kEnd; token = NextToken(in, &word)) {
-        if (token != Token::kClose && ++elements > limit) break;
+    for (pdfsyntax::Token token = in.Next(); !AtEnd(token, in); token = in.Next()) {
+        if (!IsClose(token.kind) && ++elements > limit) break;
     }
     return elements;
 }
@@ -191,7 +115,7 @@ size_t CountAllElements(const std::string& data, size_t limit) {
 // is counted.
 bool Oversized(const char* file, size_t size, size_t value, size_t room) {
     if (room <= limits::kMaxObjectElements || value >= size) return false;
-    Bytes in(file + value, size - value);
+    pdfsyntax::Lexer in = CountingLexer(std::string_view(file + value, size - value));
     return CountValueElements(in, limits::kMaxObjectElements) > limits::kMaxObjectElements;
 }
 

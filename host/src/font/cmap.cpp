@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "host_limits.h"
+#include "syntax/cmap_reader.h"
 
 #ifndef GLYPHALYZER_CMAP_DIR
 #define GLYPHALYZER_CMAP_DIR "/usr/share/poppler/cMap"
@@ -40,114 +41,6 @@ private:
     size_t m_max;
 };
 
-// PostScript-like tokens of CMap text: hex strings, names, numbers and keywords.
-struct Token {
-    enum Kind { End, Hex, Name, Number, Keyword, Other } kind = End;
-    std::string text;  // hex: the bytes; name: without '/'; others: as written
-    long long number = 0;
-};
-
-class Lexer {
-public:
-    explicit Lexer(const std::string& s) : m_s(s) {}
-    Token Next() {
-        SkipSpace();
-        Token t;
-        if (m_pos >= m_s.size()) return t;
-        char c = m_s[m_pos];
-        if (c == '<' && m_pos + 1 < m_s.size() && m_s[m_pos + 1] == '<') {
-            m_pos += 2;
-            t.kind = Token::Other;
-            return t;
-        }
-        if (c == '<') {
-            ++m_pos;
-            t.kind = Token::Hex;
-            int nibbles = 0, acc = 0;
-            while (m_pos < m_s.size() && m_s[m_pos] != '>') {
-                int v = HexDigit(m_s[m_pos++]);
-                if (v < 0) continue;
-                acc = acc * 16 + v;
-                if (++nibbles == 2) {
-                    t.text.push_back(static_cast<char>(acc));
-                    nibbles = acc = 0;
-                }
-            }
-            if (nibbles == 1) t.text.push_back(static_cast<char>(acc * 16));
-            if (m_pos < m_s.size()) ++m_pos;
-            return t;
-        }
-        if (c == '(') {  // literal string: skipped, parentheses balanced
-            int depth = 0;
-            while (m_pos < m_s.size()) {
-                char d = m_s[m_pos++];
-                if (d == '\\') {
-                    ++m_pos;
-                } else if (d == '(') {
-                    ++depth;
-                } else if (d == ')' && --depth == 0) {
-                    break;
-                }
-            }
-            t.kind = Token::Other;
-            return t;
-        }
-        if (IsDelimiter(c) && c != '/') {
-            ++m_pos;
-            t.kind = Token::Other;
-            t.text = c;
-            return t;
-        }
-        bool name = c == '/';
-        if (name) ++m_pos;
-        size_t start = m_pos;
-        while (m_pos < m_s.size() && !IsSpace(m_s[m_pos]) && !IsDelimiter(m_s[m_pos])) ++m_pos;
-        t.text = m_s.substr(start, m_pos - start);
-        if (name) {
-            t.kind = Token::Name;
-        } else if (!t.text.empty() && (std::isdigit(static_cast<unsigned char>(t.text[0])) ||
-                                       t.text[0] == '-' || t.text[0] == '+')) {
-            t.kind = Token::Number;
-            try {
-                t.number = std::stoll(t.text);
-            } catch (const std::exception&) {
-                t.kind = Token::Other;
-            }
-        } else {
-            t.kind = Token::Keyword;
-        }
-        return t;
-    }
-
-private:
-    static bool IsSpace(char c) {
-        return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-    }
-    static bool IsDelimiter(char c) {
-        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-               c == '}' || c == '/' || c == '%';
-    }
-    static int HexDigit(char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    }
-    void SkipSpace() {
-        while (m_pos < m_s.size()) {
-            if (IsSpace(m_s[m_pos])) {
-                ++m_pos;
-            } else if (m_s[m_pos] == '%') {
-                while (m_pos < m_s.size() && m_s[m_pos] != '\n' && m_s[m_pos] != '\r') ++m_pos;
-            } else {
-                break;
-            }
-        }
-    }
-    const std::string& m_s;
-    size_t m_pos = 0;
-};
-
 uint32_t CodeValue(const std::string& bytes) {
     uint32_t v = 0;
     for (unsigned char b : bytes) v = (v << 8) | b;
@@ -162,60 +55,61 @@ struct Parsed {
     bool vertical = false;
 };
 
+// Takes the code space, the cid mappings and the definitions of one CMap's text.
+class CidCMapHandler final : public pdfsyntax::CMapHandler {
+public:
+    CidCMapHandler(Parsed& p, size_t entryBudget) : m_p(p), m_budget(entryBudget) {}
+
+    bool CodeSpace(const pdfsyntax::CMapToken& lo, const pdfsyntax::CMapToken& hi) override {
+        if (!lo.IsCode() || !hi.IsCode() || lo.text.size() != hi.text.size()) return true;
+        if (m_p.level.codespace.size() >= limits::kMaxCodespaceRanges) return true;
+        CMap::CodeRange r;
+        // Bounded by the array as well as by IsCode(): GCC's -O3 cannot see the latter and
+        // warns of a write past the end.
+        const size_t n = std::min(lo.text.size(), sizeof r.low);
+        r.bytes = static_cast<int>(n);
+        for (size_t i = 0; i < n; ++i) {
+            r.low[i] = static_cast<uint8_t>(lo.text[i]);
+            r.high[i] = static_cast<uint8_t>(hi.text[i]);
+        }
+        m_p.level.codespace.push_back(r);
+        return true;
+    }
+    bool Cid(const pdfsyntax::CMapToken& lo, const pdfsyntax::CMapToken& hi,
+             const pdfsyntax::CMapToken& cid) override {
+        long long value = 0;
+        if (!lo.IsCode() || !hi.IsCode() || !cid.Integer(&value)) return true;
+        if (value < 0 || value > limits::kMaxCid) return true;
+        if (m_entries >= m_budget) return true;
+        CMap::CidRange r;
+        r.bytes = static_cast<int>(lo.text.size());
+        r.low = lo.Value();
+        r.high = hi.Value();
+        r.cid = static_cast<uint32_t>(value);
+        if (r.high < r.low) return true;
+        m_p.level.cids.push_back(r);
+        ++m_entries;
+        return true;
+    }
+    void UseCMap(std::string_view name) override { m_p.useCMap = name; }
+    void Def(std::string_view key, const pdfsyntax::CMapToken& value) override {
+        long long mode = 0;
+        if (key == "WMode" && value.Integer(&mode)) m_p.vertical = mode == 1;
+        if (key == "CMapName" && value.kind == pdfsyntax::Kind::kName) m_p.name = value.text;
+    }
+
+private:
+    Parsed& m_p;
+    size_t m_budget;
+    size_t m_entries = 0;
+};
+
 Parsed ParseCMapText(const std::string& text, size_t entryBudget) {
     Parsed p;
-    Lexer lex(text);
-    Token prev2, prev;
-    auto valid = [](const Token& t) {
-        return t.kind == Token::Hex && !t.text.empty() && t.text.size() <= 4;
-    };
-    size_t entries = 0;
-    for (Token t = lex.Next(); t.kind != Token::End; t = lex.Next()) {
-        if (t.kind == Token::Keyword) {
-            if (t.text == "begincodespacerange") {
-                for (Token lo = lex.Next(); lo.kind == Token::Hex; lo = lex.Next()) {
-                    Token hi = lex.Next();
-                    if (!valid(lo) || !valid(hi) || lo.text.size() != hi.text.size()) continue;
-                    if (p.level.codespace.size() >= limits::kMaxCodespaceRanges) continue;
-                    CMap::CodeRange r;
-                    // Bounded by the array as well as by valid(): GCC's -O3 cannot see the
-                    // latter and warns of a write past the end.
-                    const size_t n = std::min(lo.text.size(), sizeof r.low);
-                    r.bytes = static_cast<int>(n);
-                    for (size_t i = 0; i < n; ++i) {
-                        r.low[i] = static_cast<uint8_t>(lo.text[i]);
-                        r.high[i] = static_cast<uint8_t>(hi.text[i]);
-                    }
-                    p.level.codespace.push_back(r);
-                }
-            } else if (t.text == "begincidrange" || t.text == "begincidchar") {
-                bool range = t.text == "begincidrange";
-                for (Token lo = lex.Next(); lo.kind == Token::Hex; lo = lex.Next()) {
-                    Token hi = range ? lex.Next() : lo;
-                    Token cid = lex.Next();
-                    if (!valid(lo) || !valid(hi) || cid.kind != Token::Number) continue;
-                    if (cid.number < 0 || cid.number > limits::kMaxCid) continue;
-                    if (entries >= entryBudget) continue;
-                    CMap::CidRange r;
-                    r.bytes = static_cast<int>(lo.text.size());
-                    r.low = CodeValue(lo.text);
-                    r.high = CodeValue(hi.text);
-                    r.cid = static_cast<uint32_t>(cid.number);
-                    if (r.high < r.low) continue;
-                    p.level.cids.push_back(r);
-                    ++entries;
-                }
-            } else if (t.text == "usecmap" && prev.kind == Token::Name) {
-                p.useCMap = prev.text;
-            } else if (t.text == "def" && prev2.kind == Token::Name) {
-                if (prev2.text == "WMode" && prev.kind == Token::Number)
-                    p.vertical = prev.number == 1;
-                if (prev2.text == "CMapName" && prev.kind == Token::Name) p.name = prev.text;
-            }
-        }
-        prev2 = std::move(prev);
-        prev = std::move(t);
-    }
+    CidCMapHandler handler(p, entryBudget);
+    pdfsyntax::ReadCMap(
+        text, pdfsyntax::kCodeSpaceSections | pdfsyntax::kCidSections | pdfsyntax::kDefinitions,
+        handler);
     auto byStart = [](const auto& a, const auto& b) {
         if (a.bytes != b.bytes) return a.bytes < b.bytes;
         return a.low < b.low;
@@ -474,52 +368,48 @@ public:
         return true;
     }
 
+    // The mappings of bfchar and bfrange sections in the order of the text.
+    class Collector final : public pdfsyntax::CMapHandler {
+    public:
+        Collector(std::vector<Raw>& raw, std::vector<uint16_t>& units)
+            : m_raw(raw), m_units(units) {}
+        bool BfChar(const pdfsyntax::CMapToken& src, const pdfsyntax::CMapToken& dst) override {
+            if (src.IsCode()) Add(src.Value(), src.Value(), dst);
+            return true;
+        }
+        bool BfRange(const pdfsyntax::CMapToken& lo, const pdfsyntax::CMapToken& hi,
+                     const pdfsyntax::CMapToken& dst) override {
+            if (Valid(lo, hi)) Add(lo.Value(), hi.Value(), dst);
+            return true;
+        }
+        // One string per code of the range; strings beyond its end map nothing.
+        bool BfRangeItem(const pdfsyntax::CMapToken& lo, const pdfsyntax::CMapToken& hi,
+                         uint64_t index, const pdfsyntax::CMapToken& dst) override {
+            const uint64_t c = uint64_t{lo.Value()} + index;
+            if (Valid(lo, hi) && c <= hi.Value())
+                Add(static_cast<uint32_t>(c), static_cast<uint32_t>(c), dst);
+            return true;
+        }
+
+    private:
+        static bool Valid(const pdfsyntax::CMapToken& lo, const pdfsyntax::CMapToken& hi) {
+            return lo.IsCode() && hi.IsCode() && lo.Value() <= hi.Value();
+        }
+        void Add(uint32_t low, uint32_t high, const pdfsyntax::CMapToken& dst) {
+            if (m_raw.size() >= limits::kMaxCMapEntries || !dst.IsHex()) return;
+            Raw r{low, high, static_cast<uint32_t>(m_units.size()), 0};
+            if (AddUnits(dst.text, m_units, &r.count)) m_raw.push_back(r);
+        }
+        std::vector<Raw>& m_raw;
+        std::vector<uint16_t>& m_units;
+    };
+
     static std::shared_ptr<const ToUnicodeMap> Parse(const std::string& text) {
         std::vector<Raw> raw;
         auto map = std::make_shared<ToUnicodeMap>();
-        std::vector<uint16_t>& units = map->m_units;
-        auto code = [](const Token& t, uint32_t* v) {
-            if (t.kind != Token::Hex || t.text.empty() || t.text.size() > 4) return false;
-            *v = CodeValue(t.text);
-            return true;
-        };
-        auto add = [&](uint32_t low, uint32_t high, const Token& dst) {
-            if (raw.size() >= limits::kMaxCMapEntries || dst.kind != Token::Hex) return;
-            Raw r{low, high, static_cast<uint32_t>(units.size()), 0};
-            if (AddUnits(dst.text, units, &r.count)) raw.push_back(r);
-        };
-        Lexer lex(text);
-        for (Token t = lex.Next(); t.kind != Token::End; t = lex.Next()) {
-            if (t.kind != Token::Keyword) continue;
-            if (t.text == "beginbfchar") {
-                for (Token src = lex.Next(); src.kind == Token::Hex; src = lex.Next()) {
-                    Token dst = lex.Next();
-                    uint32_t c = 0;
-                    if (code(src, &c)) add(c, c, dst);
-                    if (dst.kind != Token::Hex) break;
-                }
-            } else if (t.text == "beginbfrange") {
-                for (Token lo = lex.Next(); lo.kind == Token::Hex; lo = lex.Next()) {
-                    Token hi = lex.Next();
-                    Token dst = lex.Next();
-                    uint32_t first = 0, last = 0;
-                    bool valid = code(lo, &first) && code(hi, &last) && first <= last;
-                    if (dst.kind == Token::Hex) {
-                        if (valid) add(first, last, dst);
-                        continue;
-                    }
-                    if (dst.kind != Token::Other || dst.text != "[") break;
-                    // One string per code of the range; strings beyond its end map nothing.
-                    uint64_t c = first;
-                    Token item = lex.Next();
-                    for (; item.kind == Token::Hex; item = lex.Next(), ++c) {
-                        if (valid && c <= last)
-                            add(static_cast<uint32_t>(c), static_cast<uint32_t>(c), item);
-                    }
-                    if (item.kind != Token::Other || item.text != "]") break;
-                }
-            }
-        }
+        Collector collector(raw, map->m_units);
+        pdfsyntax::ReadCMap(text, pdfsyntax::kBfCharSections | pdfsyntax::kBfRangeSections,
+                            collector);
         // Later mappings win: take them first and give earlier ones only what is left.
         std::map<uint32_t, ToUnicodeMap::Segment> segments;
         for (auto r = raw.rbegin(); r != raw.rend(); ++r) {

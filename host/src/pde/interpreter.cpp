@@ -5,14 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <qpdf/Buffer.hh>
-#include <qpdf/BufferInputSource.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFTokenizer.hh>
 #include <unordered_map>
 
 #include "cos/cos_internal.h"
 #include "host_limits.h"
+#include "syntax/lexer.h"
 
 namespace host::pde {
 
@@ -74,12 +72,19 @@ Matrix MatrixOf(QPDFObjectHandle arr) {
     return {v[0], v[1], v[2], v[3], v[4], v[5]};
 }
 
-bool IsWhite(unsigned char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0;
-}
-bool IsDelimiter(unsigned char c) {
-    return IsWhite(c) || c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' ||
-           c == '{' || c == '}' || c == '/' || c == '%';
+using pdfsyntax::IsWhite;
+using pdfsyntax::Kind;
+
+// What ends an operator: white space or a delimiter.
+bool IsDelimiter(unsigned char c) { return IsWhite(c) || pdfsyntax::IsDelimiter(c); }
+
+// A name operand as the operators look it up: with its '/'.
+std::string NameOperand(const pdfsyntax::Token& t) {
+    std::string name;
+    name.reserve(t.text.size() + 1);
+    name += '/';
+    name += t.text;
+    return name;
 }
 
 enum class Op {
@@ -261,51 +266,45 @@ private:
             }
         } restore{this, saved, savedRoot, frame.gsBase, frame.containerBase};
 
-        // Non-owning view of the data: the tokenizer reads it in place.
-        Buffer buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(data.data())),
-                      data.size());
-        auto input = std::make_shared<BufferInputSource>("content", &buffer);
-        QPDFTokenizer tokenizer;
-        tokenizer.allowEOF();
+        pdfsyntax::Lexer lexer(data);
         m_operands.clear();
         m_arrayItems.clear();
         for (;;) {
-            QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
-            switch (token.getType()) {
-                case QPDFTokenizer::tt_eof:
+            const pdfsyntax::Token token = lexer.Next();
+            switch (token.kind) {
+                case Kind::kEnd:
                     return;
-                case QPDFTokenizer::tt_integer:
-                case QPDFTokenizer::tt_real:
-                    PushNumber(token.getValue());
+                case Kind::kInteger:
+                case Kind::kReal:
+                    PushNumber(token.text);
                     break;
-                case QPDFTokenizer::tt_name:
-                    Push(Operand::kName).str = token.getValue();
+                case Kind::kName:
+                    Push(Operand::kName).str = NameOperand(token);
                     break;
-                case QPDFTokenizer::tt_string:
-                    Push(Operand::kString).str = token.getValue();
+                case Kind::kString:
+                case Kind::kHexString:
+                    Push(Operand::kString).str = token.text;
                     break;
-                case QPDFTokenizer::tt_array_open:
-                    ReadArray(tokenizer, input);
+                case Kind::kArrayOpen:
+                    ReadArray(lexer);
                     break;
-                case QPDFTokenizer::tt_dict_open: {
-                    size_t start = static_cast<size_t>(input->getLastOffset());
-                    SkipDict(tokenizer, input);
-                    size_t end = static_cast<size_t>(input->tell());
+                case Kind::kDictOpen: {
+                    size_t start = token.start;
+                    SkipDict(lexer);
+                    size_t end = lexer.Position();
                     Push(Operand::kDict).str = data.substr(start, end - start);
                     break;
                 }
-                case QPDFTokenizer::tt_bool:
-                case QPDFTokenizer::tt_null:
+                case Kind::kBool:
+                case Kind::kNull:
                     Push(Operand::kOther);
                     break;
-                case QPDFTokenizer::tt_word: {
+                case Kind::kKeyword: {
                     m_budget.Op();
-                    const std::string& word = token.getValue();
-                    if (word == "BI") {
-                        size_t start = static_cast<size_t>(input->getLastOffset());
-                        if (!InlineImage(tokenizer, input, start)) return;
+                    if (token.text == "BI") {
+                        if (!InlineImage(lexer, token.start)) return;
                     } else {
-                        Execute(Lookup(word));
+                        Execute(Lookup(std::string(token.text)));
                     }
                     m_operands.clear();
                     m_arrayItems.clear();
@@ -330,16 +329,11 @@ private:
         return op;
     }
 
-    static bool ParseNumber(const std::string& text, double& out) {
-        const char* p = text.data();
-        const char* end = p + text.size();
-        if (p != end && *p == '+') ++p;
-        auto [ptr, ec] = std::from_chars(p, end, out);
-        if (ec != std::errc() || !std::isfinite(out)) return false;
-        return true;
+    static bool ParseNumber(std::string_view text, double& out) {
+        return pdfsyntax::ParseReal(text, out);
     }
 
-    void PushNumber(const std::string& text) {
+    void PushNumber(std::string_view text) {
         double v = 0;
         if (!ParseNumber(text, v)) {
             Push(Operand::kOther);
@@ -348,86 +342,35 @@ private:
         Push(Operand::kNumber).num = v;
     }
 
-    // An array operand: numbers and strings at its top level are kept (TJ, d); anything
+    // An array operand: numbers, strings and names at its top level are kept (TJ, d); anything
     // nested is passed over.
-    void ReadArray(QPDFTokenizer& tokenizer, const std::shared_ptr<InputSource>& input) {
-        Operand& arr = Push(Operand::kArray);
-        size_t arrIndex = m_operands.size() - 1;
-        arr.first = m_arrayItems.size();
-        int depth = 1;
-        while (depth > 0) {
-            QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
-            switch (token.getType()) {
-                case QPDFTokenizer::tt_eof:
-                    depth = 0;
-                    break;
-                case QPDFTokenizer::tt_array_open:
-                case QPDFTokenizer::tt_dict_open:
-                    ++depth;
-                    break;
-                case QPDFTokenizer::tt_array_close:
-                case QPDFTokenizer::tt_dict_close:
-                    --depth;
-                    break;
-                case QPDFTokenizer::tt_integer:
-                case QPDFTokenizer::tt_real:
-                    if (depth == 1) {
-                        Operand item;
-                        if (ParseNumber(token.getValue(), item.num)) {
-                            item.kind = Operand::kNumber;
-                            m_arrayItems.push_back(std::move(item));
-                        }
-                    }
-                    break;
-                case QPDFTokenizer::tt_string:
-                    if (depth == 1) {
-                        Operand item;
-                        item.kind = Operand::kString;
-                        item.str = token.getValue();
-                        m_arrayItems.push_back(std::move(item));
-                    }
-                    break;
-                case QPDFTokenizer::tt_name:
-                    if (depth == 1) {
-                        Operand item;
-                        item.kind = Operand::kName;
-                        item.str = token.getValue();
-                        m_arrayItems.push_back(std::move(item));
-                    }
-                    break;
-                case QPDFTokenizer::tt_word:
-                    // An operator inside an array: the array was never closed.
-                    m_budget.Op();
-                    depth = 0;
-                    break;
-                default:
-                    break;
+    void ReadArray(pdfsyntax::Lexer& lexer) {
+        Push(Operand::kArray);
+        const size_t arrIndex = m_operands.size() - 1;
+        m_operands[arrIndex].first = m_arrayItems.size();
+        const auto end = pdfsyntax::SkipNested(lexer, [this](const pdfsyntax::Token& t) {
+            Operand item;
+            if (t.IsNumber()) {
+                if (!ParseNumber(t.text, item.num)) return;
+                item.kind = Operand::kNumber;
+            } else if (t.IsString()) {
+                item.kind = Operand::kString;
+                item.str = t.text;
+            } else if (t.kind == Kind::kName) {
+                item.kind = Operand::kName;
+                item.str = NameOperand(t);
+            } else {
+                return;
             }
-        }
+            m_arrayItems.push_back(std::move(item));
+        });
+        // An operator inside an array: the array was never closed.
+        if (end == pdfsyntax::NestEnd::kKeyword) m_budget.Op();
         m_operands[arrIndex].count = m_arrayItems.size() - m_operands[arrIndex].first;
     }
 
-    void SkipDict(QPDFTokenizer& tokenizer, const std::shared_ptr<InputSource>& input) {
-        int depth = 1;
-        while (depth > 0) {
-            QPDFTokenizer::Token token = tokenizer.readToken(input, "content", true);
-            switch (token.getType()) {
-                case QPDFTokenizer::tt_eof:
-                case QPDFTokenizer::tt_word:
-                    depth = 0;
-                    break;
-                case QPDFTokenizer::tt_array_open:
-                case QPDFTokenizer::tt_dict_open:
-                    ++depth;
-                    break;
-                case QPDFTokenizer::tt_array_close:
-                case QPDFTokenizer::tt_dict_close:
-                    --depth;
-                    break;
-                default:
-                    break;
-            }
-        }
+    void SkipDict(pdfsyntax::Lexer& lexer) {
+        pdfsyntax::SkipNested(lexer, [](const pdfsyntax::Token&) {});
     }
 
     // The last n operands as numbers; false when there are fewer or another kind among them.
@@ -1080,36 +1023,35 @@ private:
 
     // Reads an inline image from BI to EI; false when its end is never found (the rest of
     // the stream is its data).
-    bool InlineImage(QPDFTokenizer& tokenizer, const std::shared_ptr<InputSource>& input,
-                     size_t start) {
+    bool InlineImage(pdfsyntax::Lexer& lexer, size_t start) {
         const std::string& data = *m_frame->data;
         InlineInfo info;
         std::string key;
         bool sawID = false;
         while (!sawID) {
-            QPDFTokenizer::Token token = tokenizer.readToken(input, "inline image", true);
-            switch (token.getType()) {
-                case QPDFTokenizer::tt_eof:
+            const pdfsyntax::Token token = lexer.Next();
+            switch (token.kind) {
+                case Kind::kEnd:
                     return false;
-                case QPDFTokenizer::tt_word:
-                    if (token.getValue() == "ID") {
+                case Kind::kKeyword:
+                    if (token.text == "ID") {
                         sawID = true;
-                    } else if (token.getValue() == "EI") {
+                    } else if (token.text == "EI") {
                         return true;  // no data at all
                     }
                     break;
-                case QPDFTokenizer::tt_name:
+                case Kind::kName:
                     if (key.empty()) {
-                        key = token.getValue();
+                        key = NameOperand(token);
                     } else {
-                        InlineValueName(info, key, token.getValue());
+                        InlineValueName(info, key, NameOperand(token));
                         key.clear();
                     }
                     break;
-                case QPDFTokenizer::tt_integer:
-                case QPDFTokenizer::tt_real: {
+                case Kind::kInteger:
+                case Kind::kReal: {
                     double num = 0;
-                    if (!key.empty() && ParseNumber(token.getValue(), num)) {
+                    if (!key.empty() && ParseNumber(token.text, num)) {
                         long long n = num >= 0 && num < 1e12 ? static_cast<long long>(num) : -1;
                         if (key == "/W" || key == "/Width") info.width = n;
                         if (key == "/H" || key == "/Height") info.height = n;
@@ -1119,43 +1061,22 @@ private:
                     key.clear();
                     break;
                 }
-                case QPDFTokenizer::tt_bool:
-                    if (key == "/IM" || key == "/ImageMask") info.mask = token.getValue() == "true";
+                case Kind::kBool:
+                    if (key == "/IM" || key == "/ImageMask") info.mask = token.text == "true";
                     key.clear();
                     break;
-                case QPDFTokenizer::tt_array_open: {
+                case Kind::kArrayOpen: {
                     std::vector<std::string> names;
-                    int depth = 1;
-                    while (depth > 0) {
-                        QPDFTokenizer::Token t = tokenizer.readToken(input, "inline image", true);
-                        auto type = t.getType();
-                        if (type == QPDFTokenizer::tt_eof) return false;
-                        if (type == QPDFTokenizer::tt_array_open ||
-                            type == QPDFTokenizer::tt_dict_open)
-                            ++depth;
-                        if (type == QPDFTokenizer::tt_array_close ||
-                            type == QPDFTokenizer::tt_dict_close)
-                            --depth;
-                        if (type == QPDFTokenizer::tt_word) break;  // never closed
-                        if (type == QPDFTokenizer::tt_name && depth == 1)
-                            names.push_back(t.getValue());
-                    }
-                    if (key == "/F" || key == "/Filter") {
-                        info.filtered = !names.empty();
-                        if (!names.empty()) info.firstFilter = names[0];
-                    } else if ((key == "/CS" || key == "/ColorSpace") && !names.empty()) {
-                        if (names[0] == "/I" || names[0] == "/Indexed")
-                            info.components = 1;
-                        else if (names[0] == "/ICCBased")
-                            info.components = 0;
-                        else
-                            info.components = Components(QPDFObjectHandle::newName(names[0]), 0);
-                    }
+                    const auto end = pdfsyntax::SkipNested(lexer, [&](const pdfsyntax::Token& t) {
+                        if (t.kind == Kind::kName) names.push_back(NameOperand(t));
+                    });
+                    if (end == pdfsyntax::NestEnd::kEnd) return false;
+                    InlineValueArray(info, key, names);
                     key.clear();
                     break;
                 }
-                case QPDFTokenizer::tt_dict_open:
-                    SkipDict(tokenizer, input);
+                case Kind::kDictOpen:
+                    SkipDict(lexer);
                     key.clear();
                     break;
                 default:
@@ -1163,7 +1084,7 @@ private:
                     break;
             }
         }
-        size_t pos = static_cast<size_t>(input->tell());
+        size_t pos = lexer.Position();
         if (pos < data.size() && IsWhite(static_cast<unsigned char>(data[pos]))) ++pos;
         size_t end = InlineDataEnd(info, pos);
         auto image = Ref<ImageObj>::Adopt(new ImageObj);
@@ -1177,8 +1098,23 @@ private:
         // end is the offset just after "EI".
         image->inlineData = data.substr(start, end - start);
         Append(Ref<Element>::Adopt(image.Detach()));
-        input->seek(static_cast<qpdf_offset_t>(end), SEEK_SET);
+        lexer.Seek(end);
         return true;
+    }
+
+    void InlineValueArray(InlineInfo& info, const std::string& key,
+                          const std::vector<std::string>& names) {
+        if (key == "/F" || key == "/Filter") {
+            info.filtered = !names.empty();
+            if (!names.empty()) info.firstFilter = names[0];
+        } else if ((key == "/CS" || key == "/ColorSpace") && !names.empty()) {
+            if (names[0] == "/I" || names[0] == "/Indexed")
+                info.components = 1;
+            else if (names[0] == "/ICCBased")
+                info.components = 0;
+            else
+                info.components = Components(QPDFObjectHandle::newName(names[0]), 0);
+        }
     }
 
     void InlineValueName(InlineInfo& info, const std::string& key, const std::string& value) {
