@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "GlyphalyzerMenu.h"
+#include "PluginLimits.h"
 #include "ProgressBar.h"
 #include "Service.h"
 
@@ -36,9 +37,6 @@ std::string StringOf(const CosObj& obj) {
     const char* bytes = gCosHFT->CosStringValue(obj, &length);
     return bytes != nullptr && length > 0 ? std::string(bytes, length) : std::string();
 }
-
-// At most this many widths are stored from one W array, whatever its entries repeat.
-constexpr long long kMaxWidthStores = 1 << 22;
 
 }  // namespace
 
@@ -169,7 +167,8 @@ int CFontInfo::AcquireDescendantFont() {
         if (!IsType(fonts, CosArray)) return 0;
         ASInt32 count = gCosHFT->CosArrayLength(fonts);
         for (ASInt32 i = 0; i < count; ++i) {
-            if (static_cast<int>(m_descendantFonts.size()) >= kMaxDescendantFonts) {
+            if (static_cast<int>(m_descendantFonts.size()) >=
+                CurrentPluginLimits().maxDescendantFonts) {
                 NoteReadLimit();
                 break;
             }
@@ -451,9 +450,10 @@ void CFontInfo::AcquireCIDGlyphWidths() {
         CosObj w = gCosHFT->CosDictGet(m_cosFont, "W");
         if (!IsType(w, CosArray)) return;
         const long long length = gCosHFT->CosArrayLength(w);
+        const long long maxStores = CurrentPluginLimits().maxWidthStores;
         long long stores = 0;
         bool cut = false;
-        for (long long i = 0; i < length && stores < kMaxWidthStores;) {
+        for (long long i = 0; i < length && stores < maxStores;) {
             // An entry that the array ends in the middle of stores nothing.
             if (i + 1 >= length) break;
             CosObj a = gCosHFT->CosArrayGet(w, static_cast<ASInt32>(i));
@@ -471,7 +471,7 @@ void CFontInfo::AcquireCIDGlyphWidths() {
                 }
                 if (count == 0) continue;
                 ResizeGlyphsWidthArray(static_cast<int>(start + count));
-                for (long long j = 0; j < count && stores < kMaxWidthStores; ++j, ++stores) {
+                for (long long j = 0; j < count && stores < maxStores; ++j, ++stores) {
                     CosObj value = gCosHFT->CosArrayGet(b, static_cast<ASInt32>(j));
                     if (IsNumber(value))
                         StoreWidth(static_cast<int>(start + j),
@@ -497,12 +497,11 @@ void CFontInfo::AcquireCIDGlyphWidths() {
                 }
                 if (last < 0) continue;
                 ResizeGlyphsWidthArray(static_cast<int>(last + 1));
-                for (long long cid = first; cid <= last && stores < kMaxWidthStores;
-                     ++cid, ++stores)
+                for (long long cid = first; cid <= last && stores < maxStores; ++cid, ++stores)
                     StoreWidth(static_cast<int>(cid), width);
             }
         }
-        if (cut || stores >= kMaxWidthStores) NoteReadLimit();
+        if (cut || stores >= maxStores) NoteReadLimit();
     } catch (const host::Error&) {
         Service.ExceptionAlert("AcquireCIDGlyphWidths");
     }
@@ -535,7 +534,8 @@ long CFontInfo::ReadDecodedStream(const CosObj& stream, long long bound, std::ve
                                   bool stopAtFirst, long long cap) {
     out.assign(1, 0);
     if (bound <= 0) return 0;
-    long long limit = std::min({bound, cap, kMaxDecodedFontData - m_nDecodedBytes});
+    long long limit =
+        std::min({bound, cap, CurrentPluginLimits().maxDecodedFontData - m_nDecodedBytes});
     if (limit < 0) limit = 0;
 
     ASStm stm = gCosHFT->CosStreamOpenStm(stream, cosOpenFiltered);

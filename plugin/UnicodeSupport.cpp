@@ -10,6 +10,7 @@
 
 #include "Errors.h"
 #include "FontInfo.h"
+#include "PluginLimits.h"
 #include "StreamParser.h"
 #include "UnicodeConversion.h"
 
@@ -185,7 +186,7 @@ bool CToUnicodeSection::HasToUnicodeSection() {
 
 bool CToUnicodeSection::Assign(int code, const char* value, int length) {
     if (m_pBFCharMap == nullptr) return false;
-    if (++m_nAssignments > kMaxAssignments) {
+    if (++m_nAssignments > CurrentPluginLimits().maxCodeAssignments) {
         NoteReadLimit();
         return false;
     }
@@ -254,8 +255,8 @@ int CToUnicodeSection::ParseBFRangeMap(char* text, int length) {
                     std::string prefix;
                     if (destinationLength > 4) prefix.assign(destination, destinationLength - 4);
                     long long count = last - first + 1;
-                    if (count > kMaxCodesPerRange) {
-                        count = kMaxCodesPerRange;
+                    if (count > CurrentPluginLimits().maxCodesPerRange) {
+                        count = CurrentPluginLimits().maxCodesPerRange;
                         NoteReadLimit();
                     }
                     for (long long k = 0; k < count && more; ++k) {
@@ -271,7 +272,7 @@ int CToUnicodeSection::ParseBFRangeMap(char* text, int length) {
             } else if (bracket >= 0) {
                 // An array of destinations, one per code from the first on.
                 int next = ParseBFRange(text, length, position, CodeOf(first), CodeOf(last));
-                if (m_nAssignments > kMaxAssignments) return 0;
+                if (m_nAssignments > CurrentPluginLimits().maxCodeAssignments) return 0;
                 parser.SetCurrentPos(next);
                 if (next <= 0) break;
             } else {

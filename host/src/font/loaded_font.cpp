@@ -221,7 +221,7 @@ private:
     // bounded by the number of array elements read and by the CIDs a font can have.
     void ReadW(QPDFObjectHandle w) {
         std::vector<Segment> segments;
-        size_t budget = limits::kMaxWidthArrayItems;
+        size_t budget = limits::Current().maxWidthArrayItems;
         int n = w.getArrayNItems();
         auto cidOf = [](QPDFObjectHandle o, double* v) { return NumberOf(o, v) && *v >= 0; };
         for (int i = 0; i + 1 < n && budget > 0;) {
