@@ -11,6 +11,7 @@
 #include <string>
 
 #include "font/cmap.h"
+#include "low_limits.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ const std::string kSeparator = "\n%%usecmap-stream\n";
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::StartLowLimitsHost().TakeWarnings();
     std::string input(reinterpret_cast<const char*>(data), size);
     std::string parent;
     size_t cut = input.find(kSeparator);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "internal.h"
+#include "low_limits.h"
 #include "pd/pd_internal.h"
 #include "pde/interpreter.h"
 
@@ -31,6 +32,7 @@ QPDFObjectHandle Stream(QPDF& pdf, const std::string& dict, const std::string& d
 
 Resources& Shared() {
     static Resources r = [] {
+        fuzz::StartLowLimitsHost();  // before the document: it reads the host's bounds
         Resources out;
         out.doc = host::NewPDDoc();
         QPDF& pdf = host::pd::QpdfOf(out.doc);
@@ -108,6 +110,7 @@ Resources& Shared() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Resources& r = Shared();
+    fuzz::StartLowLimitsHost().TakeWarnings();
     std::string content(reinterpret_cast<const char*>(data), size);
     host::pde::ReadContentData(content, r.dict, host::pde::Matrix{}, &host::pd::DocOf(r.doc).cos);
     return 0;

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "internal.h"
+#include "low_limits.h"
 #include "pd/pd_internal.h"
 
 namespace {
@@ -111,6 +112,7 @@ void Check(const ExtractedText& text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 3) return 0;
+    fuzz::StartLowLimitsHost().TakeWarnings();
     const Slot& slot = kSlots[data[0] % (sizeof kSlots / sizeof kSlots[0])];
     const uint8_t choice = data[1];
     size_t mapBytes = std::min<size_t>(size_t{data[2]} * 64, size - 3);

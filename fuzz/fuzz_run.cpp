@@ -27,6 +27,8 @@ Session& Shared() {
 
         host::HostConfig config;
         config.ui = &out->ui;
+        // Documents built to exhaust a bound reach the low ones in a fraction of a second.
+        config.limits = host::Limits::Low();
         out->host = std::make_unique<host::Host>(config);
         out->host->LoadPlugins(GLYPHALYZER_PLUGIN_DIR);
         out->host->TakeWarnings();

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "PluginLimits.h"
 #include "UnicodeSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
+    SetPluginLimits(PluginLimits::Low());
     // Decoded streams reach the parser with a zero byte behind their data.
     std::vector<char> text(data, data + size);
     text.push_back(0);

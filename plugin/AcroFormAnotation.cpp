@@ -1,12 +1,10 @@
 #include "AcroFormAnotation.h"
 
 #include "GlyphalyzerMenu.h"
+#include "PluginLimits.h"
 #include "Service.h"
 
 namespace {
-
-// Field hierarchies are a few levels deep; the bound ends a /Parent chain that loops.
-constexpr int kMaxParentLevels = 64;
 
 CAcroFieldFontIndex* currentFontIndex = nullptr;
 
@@ -70,7 +68,7 @@ CosObj CAcroFormField::GetAcroFieldCosObj() { return gPDModelHFT->PDAnnotGetCosO
 CosObj CAcroFormField::GetAcroFieldTagCosObj(const char* key, bool inherit) {
     try {
         CosObj dict = GetAcroFieldCosObj();
-        for (int level = 0; level <= kMaxParentLevels; ++level) {
+        for (int level = 0; level <= CurrentPluginLimits().maxFieldParentLevels; ++level) {
             if (gCosHFT->CosObjGetType(dict) != CosDict) break;
             if (gCosHFT->CosDictKnown(dict, key)) return gCosHFT->CosDictGet(dict, key);
             if (!inherit || !gCosHFT->CosDictKnown(dict, "Parent")) break;

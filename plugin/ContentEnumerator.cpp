@@ -11,6 +11,7 @@
 #include "GlyphalyzerInit.h"
 #include "GlyphalyzerMenu.h"
 #include "PageAnnotations.h"
+#include "PluginLimits.h"
 #include "ProgressBar.h"
 #include "Service.h"
 
@@ -20,14 +21,6 @@ namespace {
 // the buffer holds, whatever the item's length.
 constexpr int kItemBufferSize = 256;
 
-// Containers and forms nest; the host bounds its own nesting, this keeps the walk's stack
-// bounded whatever the host hands over.
-constexpr int kMaxContentNesting = 64;
-
-// Pages inherit their resources through the page tree, which is a few levels deep; the bound
-// ends a /Parent chain that loops.
-constexpr int kMaxInheritLevels = 64;
-
 // A page-number group of the inaccessible-pages notice fills one line.
 constexpr int kPagesPerNoticeLine = 20;
 
@@ -36,7 +29,8 @@ bool IsDictionary(const CosObj& obj) { return gCosHFT->CosObjGetType(obj) == Cos
 // The resource dictionary of a page, its own or the nearest ancestor's; null when none.
 CosObj PageResources(PDPage page) {
     CosObj node = gPDModelHFT->PDPageGetCosObj(page);
-    for (int level = 0; level < kMaxInheritLevels && IsDictionary(node); ++level) {
+    for (int level = 0; level < CurrentPluginLimits().maxInheritLevels && IsDictionary(node);
+         ++level) {
         CosObj resources = gCosHFT->CosDictGet(node, "Resources");
         if (IsDictionary(resources)) return resources;
         node = gCosHFT->CosDictGet(node, "Parent");
@@ -379,7 +373,8 @@ int CContentEnumerator::EnumerateContent(PDEContent* content) {
 }
 
 int CContentEnumerator::EnumerateContentAt(PDEContent content, int depth) {
-    if (!content || !m_pFontPresentGlyphs || depth > kMaxContentNesting) return -1;
+    if (!content || !m_pFontPresentGlyphs || depth > CurrentPluginLimits().maxContentNesting)
+        return -1;
     int result = 0;
     try {
         ASInt32 count = gPDFEditReadHFT->PDEContentGetNumElems(content);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "GlyphalyzerMenu.h"
+#include "PluginLimits.h"
 #include "ProgressBar.h"
 #include "Service.h"
 #include "host/font_entries.h"
@@ -77,9 +78,6 @@ std::string StringOf(const CosObj& obj) {
     const char* bytes = gCosHFT->CosStringValue(obj, &length);
     return bytes != nullptr && length > 0 ? std::string(bytes, length) : std::string();
 }
-
-// At most this many widths are stored from one W array, whatever its entries repeat.
-constexpr long long kMaxWidthStores = 1 << 22;
 
 }  // namespace
 
@@ -210,7 +208,8 @@ int CFontInfo::AcquireDescendantFont() {
         if (!IsType(fonts, CosArray)) return 0;
         ASInt32 count = gCosHFT->CosArrayLength(fonts);
         for (ASInt32 i = 0; i < count; ++i) {
-            if (static_cast<int>(m_descendantFonts.size()) >= kMaxDescendantFonts) {
+            if (static_cast<int>(m_descendantFonts.size()) >=
+                CurrentPluginLimits().maxDescendantFonts) {
                 NoteReadLimit();
                 break;
             }
@@ -493,7 +492,8 @@ void CFontInfo::AcquireCIDGlyphWidths() {
         CFontInfo& font;
         long long stores = 0;
         bool cut = false;
-        bool Open() const { return stores < kMaxWidthStores; }
+        long long maxStores = CurrentPluginLimits().maxWidthStores;
+        bool Open() const { return stores < maxStores; }
         void Cut() { cut = true; }
         void List(uint32_t first, uint32_t count) {
             font.ResizeGlyphsWidthArray(static_cast<int>(first + count));
@@ -514,7 +514,7 @@ void CFontInfo::AcquireCIDGlyphWidths() {
         Sink sink{*this};
         host::entries::ReadCidWidths(CosAccess{}, gCosHFT->CosDictGet(m_cosFont, "W"),
                                      {SIZE_MAX, static_cast<double>(kMaxCID)}, sink);
-        if (sink.cut || sink.stores >= kMaxWidthStores) NoteReadLimit();
+        if (sink.cut || !sink.Open()) NoteReadLimit();
     } catch (const host::Error&) {
         Service.ExceptionAlert("AcquireCIDGlyphWidths");
     }
@@ -547,7 +547,8 @@ long CFontInfo::ReadDecodedStream(const CosObj& stream, long long bound, std::ve
                                   bool stopAtFirst, long long cap) {
     out.assign(1, 0);
     if (bound <= 0) return 0;
-    long long limit = std::min({bound, cap, kMaxDecodedFontData - m_nDecodedBytes});
+    long long limit =
+        std::min({bound, cap, CurrentPluginLimits().maxDecodedFontData - m_nDecodedBytes});
     if (limit < 0) limit = 0;
 
     ASStm stm = gCosHFT->CosStreamOpenStm(stream, cosOpenFiltered);

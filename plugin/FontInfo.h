@@ -3,6 +3,7 @@
 #pragma once
 
 #include <bitset>
+#include <climits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -158,22 +159,21 @@ public:
 
     // Bounded reading of the font's streams. Reads the decoded data of stream, at most
     // bound bytes and at most cap bytes, into out (which then holds the bytes read followed
-    // by a zero byte) and returns the count. Each font reads at most kMaxDecodedFontData
+    // by a zero byte) and returns the count. Each font reads at most maxDecodedFontData
     // bytes in all; when that budget or the cap (not the caller's bound) cuts a stream short,
     // ReadLimitHit() becomes true. stopAtFirst: the caller only needs to know that there is
     // data.
     long ReadDecodedStream(const CosObj& stream, long long bound, std::vector<char>& out,
-                           bool stopAtFirst = false, long long cap = kMaxDecodedFontData);
+                           bool stopAtFirst = false, long long cap = kNoCap);
     bool ReadLimitHit() const { return m_bReadLimitHit; }
     // Notes that a safety bound cut what the model read from the font (also the width and
     // ToUnicode bounds).
     void NoteReadLimit() { m_bReadLimitHit = true; }
 
-    static constexpr long long kMaxDecodedFontData = 64LL * 1024 * 1024;
+    // No cap beyond the font's budget (PluginLimits::maxDecodedFontData).
+    static constexpr long long kNoCap = LLONG_MAX;
     // The highest CID whose width is kept; CIDs run from 0 to 65535.
     static constexpr int kMaxCID = 65535;
-    // A Type0 font has one descendant; more are read, up to this many.
-    static constexpr int kMaxDescendantFonts = 16;
 
 private:
     void AcquireFontBox();

@@ -12,6 +12,7 @@
 
 #include "PageTitle.h"
 #include "PageUtil.h"
+#include "PluginLimits.h"
 #include "Service.h"
 #include "orvane_logo_digest.h"
 
@@ -218,14 +219,12 @@ void CGeneralInfo::Release() {
 
 namespace {
 
-// The shipped logo is small; anything much larger is not it.
-constexpr int64_t kMaxLogoFileSize = 16 * 1024 * 1024;
 constexpr ASInt32 kReadChunk = 64 * 1024;
 
 // Whether the file's bytes are the logo built with this plug-in.
 bool IsShippedLogo(ASFile file) {
     const int64_t size = gAcroSupportHFT->ASFileGetEOF(file);
-    if (size <= 0 || size > kMaxLogoFileSize) return false;
+    if (size <= 0 || size > CurrentPluginLimits().maxLogoFileSize) return false;
     CSha256 digest;
     std::vector<char> buffer(kReadChunk);
     int64_t total = 0;

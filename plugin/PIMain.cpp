@@ -5,6 +5,7 @@
 #include <string>
 
 #include "GlyphalyzerInit.h"
+#include "PluginLimits.h"
 
 ExtensionID gExtensionID = nullptr;
 CoreTable* gCoreHFT = nullptr;
@@ -75,6 +76,7 @@ bool ImportHostTables(CoreTable* core) {
     gExtractsAsHFT = nullptr;
     gCoreVersion = 0;
     gAcroSupportVersion = 0;
+    SetPluginLimits(PluginLimits());
     if (!core) return false;
     gCoreVersion = kHandshakeV0200;
 
@@ -83,6 +85,8 @@ bool ImportHostTables(CoreTable* core) {
     gAcroSupportHFT = static_cast<AcroSupportTable*>(
         ImportTable("AcroSupport", MakeVersion(8, 0), &gAcroSupportVersion));
     if (!gAcroSupportHFT) return false;
+    // A host started for tests or fuzzing asks for small bounds, the plug-in's among them.
+    SetPluginLimits(PluginLimits::ForProfile(gAcroSupportHFT->ASGetConfiguration("Limits")));
 
     struct Import {
         const char* name;

@@ -4,17 +4,10 @@
 
 #include "ContentEnumerator.h"
 #include "GlyphalyzerMenu.h"
+#include "PluginLimits.h"
 #include "Service.h"
 
 namespace {
-
-// The walk below an appearance follows the object graph, which the input controls. Real
-// appearances are a few levels deep (appearance states, resources, forms, Type3 fonts) and
-// hold some dozens of entries; these bounds stop reference cycles and shared objects reached
-// along very many paths from making the walk endless.
-constexpr size_t kMaxWalkDepth = 32;
-constexpr long kMaxEntriesPerAnnotation = 200000;
-constexpr int kMaxStreamsPerAnnotation = 256;
 
 std::string NameText(const CosObj& name) {
     if (gCosHFT->CosObjGetType(name) != CosName) return {};
@@ -148,7 +141,7 @@ void CPageCosAnnotation::EnumerateShownAppearance() {
 }
 
 bool CPageCosAnnotation::EnumEntry(const CosObj& key, const CosObj& value) {
-    if (++m_nEntriesVisited > kMaxEntriesPerAnnotation) return false;
+    if (++m_nEntriesVisited > CurrentPluginLimits().maxEntriesPerAnnotation) return false;
     try {
         CosType type = gCosHFT->CosObjGetType(value);
         if (type == CosDict) {
@@ -159,7 +152,7 @@ bool CPageCosAnnotation::EnumEntry(const CosObj& key, const CosObj& value) {
                 if (gCosHFT->CosObjEqual(entered, value)) return true;
             if (gCosHFT->CosDictKnown(value, "Type") &&
                 NameText(gCosHFT->CosDictGet(value, "Type")) == "XObject" &&
-                m_nStreamsScanned < kMaxStreamsPerAnnotation) {
+                m_nStreamsScanned < CurrentPluginLimits().maxStreamsPerAnnotation) {
                 ++m_nStreamsScanned;
                 CosObj resources = gCosHFT->CosDictKnown(value, "Resources")
                                        ? gCosHFT->CosDictGet(value, "Resources")
@@ -175,7 +168,7 @@ bool CPageCosAnnotation::EnumEntry(const CosObj& key, const CosObj& value) {
 }
 
 void CPageCosAnnotation::WalkBelow(const std::string& key, const CosObj& obj, const CosObj& dict) {
-    if (m_vecPath.size() >= kMaxWalkDepth) return;
+    if (m_vecPath.size() >= CurrentPluginLimits().maxAppearanceWalkDepth) return;
     for (const CosObj& entered : m_vecPath)
         if (gCosHFT->CosObjEqual(entered, obj)) return;
     std::string enclosing = std::move(m_strEnclosingKey);

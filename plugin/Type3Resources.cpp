@@ -3,16 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include "PluginLimits.h"
+
 namespace {
 
-// The input decides all of these: how deep fonts and forms that take their resources from
-// where they are used may nest below the font, how many content streams are read for names
-// and how many of their bytes, how many names are looked up and how many resources given.
-constexpr int kMaxNesting = 8;
-constexpr int kMaxStreams = 1024;
-constexpr long long kMaxStreamBytes = 16LL * 1024 * 1024;
-constexpr size_t kMaxNames = 4096;
-constexpr size_t kMaxResources = 1024;
 // Longer names are not names a resource dictionary can hold.
 constexpr size_t kMaxNameLength = 127;
 
@@ -61,7 +55,7 @@ bool TakesUseResources(const char* category, const CosObj& obj) {
 bool AddStream(CosObj /*key*/, CosObj value, void* clientData) {
     auto* streams = static_cast<std::vector<CosObj>*>(clientData);
     if (TypeOf(value) == CosStream) streams->push_back(value);
-    return streams->size() < static_cast<size_t>(kMaxStreams);
+    return streams->size() < static_cast<size_t>(CurrentPluginLimits().maxType3Streams);
 }
 
 // The content streams of such a resource: a Type3 font's glyph procedures, or the stream
@@ -92,24 +86,27 @@ public:
         : m_useResources(useResources) {}
 
     void Visit(const CosObj& obj, int depth) {
-        if (depth > kMaxNesting) return;
+        const PluginLimits& limits = CurrentPluginLimits();
+        if (depth > limits.maxType3Nesting) return;
         for (const CosObj& seen : m_visited)
             if (gCosHFT->CosObjEqual(seen, obj)) return;
         m_visited.push_back(obj);
 
         std::set<std::string> names;
         for (const CosObj& stream : ContentStreams(obj)) {
-            if (m_nStreams >= kMaxStreams || m_nBytes >= kMaxStreamBytes) break;
+            if (m_nStreams >= limits.maxType3Streams || m_nBytes >= limits.maxType3StreamBytes)
+                break;
             ++m_nStreams;
-            const std::string data = Read(stream, kMaxStreamBytes - m_nBytes);
+            const std::string data = Read(stream, limits.maxType3StreamBytes - m_nBytes);
             m_nBytes += static_cast<long long>(data.size());
-            CollectContentNames(data.data(), data.size(), names, kMaxNames);
+            CollectContentNames(data.data(), data.size(), names, limits.maxType3Names);
         }
         for (const std::string& name : names) {
             // A name is looked up once: the place of use answers the same for every font.
-            if (m_lookedUp.size() >= kMaxNames || !m_lookedUp.insert(name).second) continue;
+            if (m_lookedUp.size() >= limits.maxType3Names || !m_lookedUp.insert(name).second)
+                continue;
             for (const char* category : kCategories) {
-                if (m_resources.size() >= kMaxResources) return;
+                if (m_resources.size() >= limits.maxType3Resources) return;
                 CosObj value = Lookup(category, name);
                 if (TypeOf(value) == CosNull) continue;
                 const bool dependent = TakesUseResources(category, value);

@@ -12,6 +12,7 @@
 
 #include "Errors.h"
 #include "FontInfo.h"
+#include "PluginLimits.h"
 #include "UnicodeConversion.h"
 #include "syntax/cmap_reader.h"
 
@@ -226,7 +227,7 @@ bool CToUnicodeSection::HasToUnicodeSection() {
 
 bool CToUnicodeSection::Assign(int code, const char* value, int length) {
     if (m_pBFCharMap == nullptr) return false;
-    if (++m_nAssignments > kMaxAssignments) {
+    if (++m_nAssignments > CurrentPluginLimits().maxCodeAssignments) {
         NoteReadLimit();
         return false;
     }
@@ -239,7 +240,7 @@ int CToUnicodeSection::ParseBFCharMap(char* text, int length) {
         [this](const SectionReader::Mapping& m) {
             return Assign(CodeOf(m.first), m.value.c_str(), static_cast<int>(m.value.size()));
         },
-        [this] { return kMaxAssignments - m_nAssignments; });
+        [this] { return CurrentPluginLimits().maxCodeAssignments - m_nAssignments; });
     pdfsyntax::ReadCMap(std::string_view(text, static_cast<size_t>(std::max(length, 0))),
                         pdfsyntax::kBfCharSections, reader);
     return 0;
@@ -253,7 +254,7 @@ int CToUnicodeSection::ParseBFRangeMap(char* text, int length) {
             }
             return AssignRange(m.first, m.last, m.value);
         },
-        [this] { return kMaxAssignments - m_nAssignments; });
+        [this] { return CurrentPluginLimits().maxCodeAssignments - m_nAssignments; });
     pdfsyntax::ReadCMap(std::string_view(text, static_cast<size_t>(std::max(length, 0))),
                         pdfsyntax::kBfRangeSections, reader);
     return 0;
@@ -270,8 +271,8 @@ bool CToUnicodeSection::AssignRange(long long first, long long last, const std::
     std::string prefix;
     if (destinationLength > 4) prefix.assign(destination, destinationLength - 4);
     long long count = last - first + 1;
-    if (count > kMaxCodesPerRange) {
-        count = kMaxCodesPerRange;
+    if (count > CurrentPluginLimits().maxCodesPerRange) {
+        count = CurrentPluginLimits().maxCodesPerRange;
         NoteReadLimit();
     }
     bool more = true;

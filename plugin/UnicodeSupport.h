@@ -80,13 +80,8 @@ public:
     int ParseBFCharMap(char* text, int length);
     int ParseBFRangeMap(char* text, int length);
 
-    // A hostile CMap cannot make the map grow without end: codes per single-destination
-    // range, and code assignments per section in all. Two-byte codes, which nearly every
-    // ToUnicode CMap uses, give 65 536 codes; four times that leaves room for the rare CMaps of
-    // longer codes, while each mapping costs some hundred bytes, so a font's map stays below
-    // some 30 MB however many ranges a CMap piles up.
-    static constexpr long long kMaxCodesPerRange = 65536;
-    static constexpr long long kMaxAssignments = 1 << 18;
+    // A hostile CMap cannot make the map grow without end: codes per single-destination range
+    // and code assignments per section are bounded (PluginLimits.h).
     // The longest destination of a single-destination range that is expanded.
     static constexpr int kMaxRangeDestination = 23;
 

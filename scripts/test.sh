@@ -14,7 +14,7 @@ run_suite() {
     dir=$1
     shift
     BUILD_DIR=$dir "$here/scripts/build.sh" -DGLYPHALYZER_TESTS=ON "$@"
-    (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --timeout 1200)
+    (cd "$dir" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 }
 
 run_suite "$here/build"

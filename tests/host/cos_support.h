@@ -16,13 +16,20 @@ namespace costest {
 
 class HostTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_host = std::make_unique<host::Host>(hosttest::ConfigFor(m_ui)); }
+    void SetUp() override {
+        host::HostConfig config = hosttest::ConfigFor(m_ui);
+        config.limits = hostLimits;
+        m_host = std::make_unique<host::Host>(std::move(config));
+    }
     void TearDown() override { m_host.reset(); }
     host::Host& TheHost() { return *m_host; }
 
     host::CosTable& cos = host::CosTableImpl();
     host::PDModelTable& pd = host::PDModelTableImpl();
     host::AcroSupportTable& as = host::AcroSupportTableImpl();
+    // The bounds the host starts with: a fixture of documents built to exhaust them lowers them
+    // in its constructor.
+    host::Limits hostLimits;
 
 private:
     hosttest::UiRecorder m_ui;

@@ -189,7 +189,7 @@ TEST_F(CosTest, StreamsThatCannotBeDecodedReadAsNothing) {
 
 TEST_F(CosTest, DecodedDataStopsAtTheStreamLimit) {
     Doc d(NewPDDoc());
-    const size_t cap = limits::kMaxDecodedStreamBytes;
+    const size_t cap = limits::Current().maxDecodedStreamBytes;
     // Some 70 KB of Flate data that inflate to more than the limit.
     std::string bomb;
     {

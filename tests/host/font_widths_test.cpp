@@ -238,7 +238,7 @@ TEST(FontWidths, HugeWidthArraysAreBounded) {
     auto filler = QPDFObjectHandle::newArray();
     for (int i = 0; i < 60000; ++i) filler.appendItem(QPDFObjectHandle::newNull());
     auto w = QPDFObjectHandle::parse("[0 [300]]");
-    for (size_t read = 0; read <= host::limits::kMaxWidthArrayItems; read += 60000) {
+    for (size_t read = 0; read <= host::limits::Current().maxWidthArrayItems; read += 60000) {
         w.appendItem(QPDFObjectHandle::newInteger(1));
         w.appendItem(filler);
     }

@@ -141,8 +141,15 @@ bool AnyReadAsNull(const std::vector<std::string>& warnings) {
     return false;
 }
 
-TEST_F(ObjectGuardTest, ObjectsBeyondTheBoundReadAsNull) {
-    const size_t over = limits::kMaxObjectElements + 1;
+// The documents beyond the bounds are built from the bounds of the running host: with the low
+// ones they are small.
+class ObjectGuardLowTest : public ObjectGuardTest {
+protected:
+    ObjectGuardLowTest() { hostLimits = host::Limits::Low(); }
+};
+
+TEST_F(ObjectGuardLowTest, ObjectsBeyondTheBoundReadAsNull) {
+    const size_t over = limits::Current().maxObjectElements + 1;
     const struct {
         const char* what;
         Shape shape;
@@ -160,7 +167,7 @@ TEST_F(ObjectGuardTest, ObjectsBeyondTheBoundReadAsNull) {
         {"such an array in an object stream", InObjectStream(ArrayOf(over))},
         {"an object stream whose data decodes to the stream cap",
          InObjectStream("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                        limits::kMaxDecodedStreamBytes)},
+                        limits::Current().maxDecodedStreamBytes)},
     };
     int n = 0;
     for (const auto& c : cases) {
@@ -181,7 +188,7 @@ TEST_F(ObjectGuardTest, LargeTextOfOtherKindsStaysAsItIs) {
     for (int i = 0; i < 100'000; ++i) strings += "(a\\) [ endobj % << (b) ) <41> ";
     strings += "]";
     std::string streamData;
-    for (size_t i = 0; i < limits::kMaxObjectElements; ++i) streamData += "0 ";
+    for (size_t i = 0; i < limits::Current().maxObjectElements; ++i) streamData += "0 ";
     const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
     const struct {
         const char* what;
@@ -194,7 +201,7 @@ TEST_F(ObjectGuardTest, LargeTextOfOtherKindsStaysAsItIs) {
                "\nendstream"),
          0},
         {"a font followed by 2 MB of text that no cross-reference names",
-         Plain(font, ArrayOf(limits::kMaxObjectElements)), 0},
+         Plain(font, ArrayOf(limits::Current().maxObjectElements)), 0},
         {"an array of 100 000 elements in an object stream", InObjectStream(ArrayOf(100'000)),
          99'999},
     };

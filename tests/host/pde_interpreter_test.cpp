@@ -242,7 +242,7 @@ TEST_F(InterpreterTest, NestingIsBoundedAndTheInnerTextStillCounts) {
         c = static_cast<const host::pde::ContainerObj&>(*c->elems[0]).content.get();
         ++depth;
     }
-    EXPECT_EQ(depth, host::limits::kMaxContentNesting);
+    EXPECT_EQ(depth, host::limits::Current().maxContentNesting);
     EXPECT_EQ(Outline(c), "text(A)");
 }
 
@@ -272,7 +272,8 @@ TEST_F(InterpreterTest, WorkBudgetStopsAPageThatDrawsAFormOverAndOver) {
     xobjects.replaceKey("/Fm", form);
     resources.replaceKey("/XObject", xobjects);
     std::string content;
-    for (uint64_t i = 0; i <= host::limits::kMaxPageItems / 10000; ++i) content += "/Fm Do\n";
+    for (uint64_t i = 0; i <= host::limits::Current().maxPageItems / 10000; ++i)
+        content += "/Fm Do\n";
     ReadResult result = Read(content);
     EXPECT_EQ(result.status, ReadStatus::kTooLarge);
 }

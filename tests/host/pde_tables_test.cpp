@@ -177,7 +177,7 @@ std::string FormDrawnBeyondTheBudget(QPDF& q, QPDFObjectHandle resources) {
     xobjects.replaceKey("/Fm", form);
     resources.replaceKey("/XObject", xobjects);
     std::string content;
-    for (uint64_t i = 0; i <= limits::kMaxPageItems / 10000; ++i) content += "/Fm Do\n";
+    for (uint64_t i = 0; i <= limits::Current().maxPageItems / 10000; ++i) content += "/Fm Do\n";
     return content;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "PluginLimits.h"
 #include "fontmodel_support.h"
 
 namespace {
@@ -124,7 +125,7 @@ TEST_F(ToUnicodeStreams, HugeRangeIsBounded) {
                     doc.Stream("beginbfrange <00000000> <FFFFFFFF> <0041> endbfrange") + " >>");
     auto model = Open(doc).Model(font);
     ASSERT_NE(model->GetBFCharMap(), nullptr);
-    EXPECT_EQ(model->GetBFCharMap()->GetSize(), CToUnicodeSection::kMaxCodesPerRange);
+    EXPECT_EQ(model->GetBFCharMap()->GetSize(), CurrentPluginLimits().maxCodesPerRange);
     EXPECT_TRUE(model->ReadLimitHit());
 }
 
@@ -143,7 +144,7 @@ TEST_F(ToUnicodeStreams, ManyLargeRangesStopAtTheAssignmentBound) {
                     doc.Stream(cmap) + " >>");
     auto model = Open(doc).Model(font);
     ASSERT_NE(model->GetBFCharMap(), nullptr);
-    EXPECT_EQ(model->GetBFCharMap()->GetSize(), CToUnicodeSection::kMaxAssignments);
+    EXPECT_EQ(model->GetBFCharMap()->GetSize(), CurrentPluginLimits().maxCodeAssignments);
     EXPECT_TRUE(model->ReadLimitHit());
 }
 

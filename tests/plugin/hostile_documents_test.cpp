@@ -19,6 +19,7 @@
 
 #include "fixtures/font_fixtures.h"
 #include "fixtures/pdf_builder.h"
+#include "fixtures/plugin_host.h"
 #include "fixtures/scan_fixtures.h"
 #include "fontmodel_support.h"
 #include "pages_support.h"
@@ -52,6 +53,15 @@ std::vector<std::string> FontBookmarks(QPDF& report) {
 
 std::string InfoText(QPDF& report) { return reporttest::PageText(report.getAllPages().at(0)); }
 std::string InfoRedText(QPDF& report) { return reporttest::RedText(report.getAllPages().at(0)); }
+
+// A host started with the low bounds, the plug-in's included: each document below reaches the
+// bound it is built to exhaust in a fraction of a second, and the behaviour at the bound is the
+// same as with the program's own.
+fixtures::PluginHostOptions LowLimits() {
+    fixtures::PluginHostOptions options;
+    options.limits = host::Limits::Low();
+    return options;
+}
 
 // Every object and stream of the report reads without a complaint from qpdf: writing it anew
 // with its streams decoded reads all of them.
@@ -195,7 +205,7 @@ TEST(HostileDocuments, PagesWithoutEndAreGivenUpAndTheOthersReported) {
         {"content inflating to 4 GiB from some 16 KB (two Flate filters)", InflatingContent<2>, {}},
         {"forms in forms drawn 10^10 times", FormsInForms, {"Times-Roman", "Symbol"}},
     };
-    pagestest::ReportRunner runner;
+    pagestest::ReportRunner runner(LowLimits());
     for (const auto& c : cases) {
         for (bool alone : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (alone ? ", alone" : ", between two pages"));
@@ -234,7 +244,7 @@ TEST(HostileDocuments, PagesWithoutEndAreGivenUpAndTheOthersReported) {
 // content.
 TEST(HostileDocuments, AnnotationsWhoseAppearancesDrawFormsWithoutEnd) {
     constexpr int kAnnotations = 50;
-    pagestest::ReportRunner runner;
+    pagestest::ReportRunner runner(LowLimits());
     for (bool shared : {true, false}) {
         SCOPED_TRACE(shared ? "one set of forms for all" : "a copy of the forms each");
         auto pdf = fixtures::NewDocument();
@@ -276,7 +286,7 @@ TEST(HostileDocuments, PageTreeCyclesEndInAReportOfEachPageOnce) {
         {"the root lists itself among its kids", false},
         {"an intermediate node lists the root among its kids", true},
     };
-    pagestest::ReportRunner runner;
+    pagestest::ReportRunner runner(LowLimits());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto pdf = fixtures::NewDocument();
@@ -306,7 +316,7 @@ TEST(HostileDocuments, PageTreeCyclesEndInAReportOfEachPageOnce) {
 // Resources that contain themselves: the page's /Resources holds a form whose /Resources is
 // the same dictionary and which draws itself, and the dictionary lists itself among the fonts.
 TEST(HostileDocuments, ResourcesThatContainThemselves) {
-    pagestest::ReportRunner runner;
+    pagestest::ReportRunner runner(LowLimits());
     auto pdf = fixtures::NewDocument();
     auto resources = pdf->makeIndirectObject(QPDFObjectHandle::newDictionary());
     auto fonts = QPDFObjectHandle::newDictionary();
@@ -330,7 +340,7 @@ TEST(HostileDocuments, ResourcesThatContainThemselves) {
 // A page that is its own /Parent and has no /Resources of its own: it inherits from nothing,
 // however often the chain is followed; the page tree's root has the fonts the page would need.
 TEST(HostileDocuments, PageThatIsItsOwnParentInheritsNothing) {
-    pagestest::ReportRunner runner;
+    pagestest::ReportRunner runner(LowLimits());
     auto pdf = fixtures::NewDocument();
     auto page = fixtures::AddPage(*pdf, "BT /F1 12 Tf 72 700 Td (Orphan) Tj ET");
     page.removeKey("/Resources");
@@ -346,7 +356,7 @@ TEST(HostileDocuments, PageThatIsItsOwnParentInheritsNothing) {
 
 // A Type0 font whose only descendant is the Type0 font itself.
 TEST(HostileDocuments, Type0FontThatIsItsOwnDescendant) {
-    pagestest::ReportRunner runner;
+    pagestest::ReportRunner runner(LowLimits());
     auto pdf = fixtures::NewDocument();
     auto font = fixtures::FontFromText(
         *pdf, "<< /Type /Font /Subtype /Type0 /BaseFont /Loop /Encoding /Identity-H >>");
@@ -370,7 +380,7 @@ TEST(HostileDocuments, Type0FontThatIsItsOwnDescendant) {
 // A Type3 font whose glyph procedures show text in the Type3 font itself, found through the
 // font's own /Resources.
 TEST(HostileDocuments, Type3GlyphsThatDrawWithTheirOwnFont) {
-    pagestest::ReportRunner runner;
+    pagestest::ReportRunner runner(LowLimits());
     auto pdf = fixtures::NewDocument();
     auto font = fixtures::Type3Font(*pdf, "[0.001 0 0 0.001 0 0]", "[500 600]");
     font.replaceKey("/Resources", FontResources({{"T3", font}}));
@@ -435,7 +445,7 @@ void ReplaceObjectInFile(const std::string& path, QPDFObjGen object, Writer writ
 // reads so large an object as null, so the font is reported with its default width.
 TEST(HostileDocuments, WidthArrayOfTenMillionNumbers) {
     constexpr long long kNumbers = 10'000'000;
-    pagestest::ReportRunner runner;
+    pagestest::ReportRunner runner(LowLimits());
     auto pdf = fixtures::NewDocument();
     auto font = fixtures::CompositeFont(*pdf, QPDFObjectHandle::newName("/Identity-H"), "/DW 900");
     auto placeholder = pdf->makeIndirectObject(QPDFObjectHandle::newArray());
@@ -505,7 +515,7 @@ TEST(HostileDocuments, CodeRangesOverAllFourByteCodes) {
         {"the ToUnicode range with a cidrange over all codes", "<00000000> <FFFFFFFF> 0",
          "<000000410000FFFFFFFFFFFF>", "Encoding: Huge-H, ToUnicode table"},
     };
-    pagestest::ReportRunner runner;
+    pagestest::ReportRunner runner(LowLimits());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto pdf = fixtures::NewDocument();
@@ -537,7 +547,7 @@ TEST(HostileDocuments, CodeRangesOverAllFourByteCodes) {
 // Five thousand fonts on one page, each with its own Tf and a text: every one gets its page.
 TEST(HostileDocuments, FiveThousandFontsOnOnePageAreAllReported) {
     constexpr int kFonts = 5000;
-    pagestest::ReportRunner runner;
+    pagestest::ReportRunner runner(LowLimits());
     auto pdf = fixtures::NewDocument();
     Fonts fonts;
     std::string content = "BT ";
@@ -561,6 +571,54 @@ TEST(HostileDocuments, FiveThousandFontsOnOnePageAreAllReported) {
     EXPECT_EQ(distinct.size(), static_cast<size_t>(kFonts));
     for (int i : {0, 1, kFonts / 2, kFonts - 1})
         EXPECT_EQ(distinct.count("Font" + std::to_string(i)), 1u) << i;
+}
+
+// ---------------------------------------------------------------------------------------
+// Lowered bounds
+// ---------------------------------------------------------------------------------------
+
+// One document, well inside the program's bounds, beyond two of the low ones: a page of
+// 120 000 operators (the host's budget per page) and a ToUnicode range of 5 000 codes (the
+// plug-in's bound per range, which it learns from the host's configuration). With the program's
+// bounds the page is read and the code past 4 096 labelled; with the low ones the page is given
+// up after its first text, and the code gets no label from the range.
+TEST(HostileDocuments, LoweredBoundsAreHonouredThroughTheWholeRun) {
+    const struct {
+        const char* what;
+        host::Limits limits;
+        const char* red;
+        bool lastCodeLabelled;
+    } cases[] = {
+        {"the program's bounds", host::Limits(), "", true},
+        {"the low bounds", host::Limits::Low(), "Unaccessible content data in the whole document",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::PluginHostOptions options;
+        options.limits = c.limits;
+        pagestest::ReportRunner runner(options);
+        auto pdf = fixtures::NewDocument();
+        auto font =
+            fixtures::CompositeFont(*pdf, QPDFObjectHandle::newName("/Identity-H"), "/DW 1000");
+        font.replaceKey("/ToUnicode",
+                        pagestest::Stream(*pdf, "1 beginbfrange <0000> <1387> <0041> endbfrange"));
+        std::string content = "BT /F1 12 Tf 72 700 Td <00411300> Tj ET ";
+        for (int i = 0; i < 60'000; ++i) content += "q Q ";
+        fixtures::AddPage(*pdf, content, FontResources({{"F1", font}}));
+
+        auto report = runner.Run(fixtures::WriteAsStored(*pdf, runner.Path("bounds.pdf")));
+        ASSERT_TRUE(report);
+        ExpectReport(*report, "1 page(s), 1 font(s)", {"TestCID"});
+        EXPECT_EQ(InfoRedText(*report), c.red);
+        // The font's glyph pages: one per block of 256 codes used.
+        std::string fontPages;
+        for (QPDFObjectHandle page : report->getAllPages())
+            if (page.getObjGen() != report->getAllPages().at(0).getObjGen())
+                fontPages += reporttest::PageText(page);
+        EXPECT_NE(fontPages.find("U+0082"), std::string::npos) << fontPages;  // code 0x0041
+        EXPECT_EQ(fontPages.find("U+1341") != std::string::npos, c.lastCodeLabelled) << fontPages;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "host/handles.h"
 #include "host/tables.h"
 #include "host/types.h"
+// The bounds live with the host's code that applies them; the program chooses them at start.
+#include "../../src/host_limits.h"
 
 namespace host {
 
@@ -57,6 +59,9 @@ struct HostConfig {
     // they open in new windows.
     std::string dataPath;
     bool documentWanted = true;
+    // The safety bounds the host applies to documents; tests and fuzz targets that build
+    // documents to exhaust them start with Limits::Low().
+    Limits limits;
 };
 
 // A document the plug-in asked the host to show in a new window.

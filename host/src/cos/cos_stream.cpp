@@ -55,7 +55,7 @@ std::string StreamData(QPDFObjectHandle stream, bool decoded, bool* ok) {
     if (!stream.isInitialized() || !stream.isStream()) return out;
     QPDF* owner = stream.getOwningQPDF();
     if (owner) DrainWarnings(*owner);
-    BoundedSink sink(out, limits::kMaxDecodedStreamBytes);
+    BoundedSink sink(out, limits::Current().maxDecodedStreamBytes);
     bool attempted = false;
     bool success = false;
     try {
@@ -75,7 +75,7 @@ std::string StreamData(QPDFObjectHandle stream, bool decoded, bool* ok) {
     }
     if (sink.Full()) {
         RecordWarning(Describe(stream) + ": data beyond " +
-                      std::to_string(limits::kMaxDecodedStreamBytes) + " bytes ignored");
+                      std::to_string(limits::Current().maxDecodedStreamBytes) + " bytes ignored");
         if (ok) *ok = true;
         return out;
     }

@@ -114,9 +114,10 @@ size_t CountAllElements(const std::string& data, size_t limit) {
 // elements than the bound. Each element takes at least a byte: only a value with that much room
 // is counted.
 bool Oversized(const char* file, size_t size, size_t value, size_t room) {
-    if (room <= limits::kMaxObjectElements || value >= size) return false;
+    if (room <= limits::Current().maxObjectElements || value >= size) return false;
     pdfsyntax::Lexer in = CountingLexer(std::string_view(file + value, size - value));
-    return CountValueElements(in, limits::kMaxObjectElements) > limits::kMaxObjectElements;
+    return CountValueElements(in, limits::Current().maxObjectElements) >
+           limits::Current().maxObjectElements;
 }
 
 void MakeNull(QPDF& q, QPDFObjGen og, const std::string& why) {
@@ -125,7 +126,7 @@ void MakeNull(QPDF& q, QPDFObjGen og, const std::string& why) {
 }
 
 std::string TooManyElements() {
-    return "more than " + std::to_string(limits::kMaxObjectElements) + " elements";
+    return "more than " + std::to_string(limits::Current().maxObjectElements) + " elements";
 }
 
 // A read-only mapping of a whole file.
@@ -171,7 +172,8 @@ void NullOversizedFoundObjects(QPDF& q, const char* file, size_t size) {
     std::map<QPDFObjGen, std::pair<size_t, size_t>> candidates;
     std::optional<Found> previous;
     auto close = [&](size_t end) {
-        if (previous && end > previous->value && end - previous->value > limits::kMaxObjectElements)
+        if (previous && end > previous->value &&
+            end - previous->value > limits::Current().maxObjectElements)
             candidates[previous->og] = {previous->value, end - previous->value};
     };
     for (size_t pos = 0; pos < size;) {
@@ -241,9 +243,9 @@ void NullOversizedObjects(QPDF& q, const std::string& path) {
             // Not a stream of its own in the file: reading it would decode another object
             // stream before that one was measured.
             why = "an object stream kept inside another object stream";
-        } else if (decoded >= limits::kMaxObjectStreamBytesPerDocument) {
+        } else if (decoded >= limits::Current().maxObjectStreamBytesPerDocument) {
             why = "object streams of the document decode to more than " +
-                  std::to_string(limits::kMaxObjectStreamBytesPerDocument) + " bytes";
+                  std::to_string(limits::Current().maxObjectStreamBytesPerDocument) + " bytes";
         } else {
             QPDFObjectHandle stream = q.getObjectByID(number, 0);
             if (!stream.isStream()) continue;  // qpdf reports that itself
@@ -251,13 +253,13 @@ void NullOversizedObjects(QPDF& q, const std::string& path) {
             const std::string data = StreamData(stream, true, &ok);
             decoded += data.size();
             if (!ok) continue;  // undecodable: qpdf gives up on it as well
-            if (data.size() >= limits::kMaxDecodedStreamBytes) {
+            if (data.size() >= limits::Current().maxDecodedStreamBytes) {
                 why = "an object stream decoding to " +
-                      std::to_string(limits::kMaxDecodedStreamBytes) + " bytes or more";
-            } else if (CountAllElements(data, limits::kMaxObjectElements) >
-                       limits::kMaxObjectElements) {
+                      std::to_string(limits::Current().maxDecodedStreamBytes) + " bytes or more";
+            } else if (CountAllElements(data, limits::Current().maxObjectElements) >
+                       limits::Current().maxObjectElements) {
                 why = "an object stream of more than " +
-                      std::to_string(limits::kMaxObjectElements) + " elements";
+                      std::to_string(limits::Current().maxObjectElements) + " elements";
             }
         }
         if (!why.empty()) MakeNull(q, og, why);

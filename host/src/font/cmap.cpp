@@ -62,7 +62,7 @@ public:
 
     bool CodeSpace(const pdfsyntax::CMapToken& lo, const pdfsyntax::CMapToken& hi) override {
         if (!lo.IsCode() || !hi.IsCode() || lo.text.size() != hi.text.size()) return true;
-        if (m_p.level.codespace.size() >= limits::kMaxCodespaceRanges) return true;
+        if (m_p.level.codespace.size() >= limits::Current().maxCodespaceRanges) return true;
         CMap::CodeRange r;
         // Bounded by the array as well as by IsCode(): GCC's -O3 cannot see the latter and
         // warns of a write past the end.
@@ -168,13 +168,13 @@ public:
     static void AppendParent(CMap& cmap, const CMap& parent) {
         size_t codespace = 0;
         for (const auto& l : cmap.m_levels) codespace += l.codespace.size();
-        size_t budget =
-            limits::kMaxCMapEntries - std::min(limits::kMaxCMapEntries, EntryCount(cmap.m_levels));
+        size_t budget = limits::Current().maxCMapEntries -
+                        std::min(limits::Current().maxCMapEntries, EntryCount(cmap.m_levels));
         for (const auto& l : parent.m_levels) {
             CMap::Level copy;
-            size_t take =
-                std::min(l.codespace.size(), limits::kMaxCodespaceRanges -
-                                                 std::min(limits::kMaxCodespaceRanges, codespace));
+            size_t take = std::min(l.codespace.size(),
+                                   limits::Current().maxCodespaceRanges -
+                                       std::min(limits::Current().maxCodespaceRanges, codespace));
             copy.codespace.assign(l.codespace.begin(), l.codespace.begin() + take);
             codespace += take;
             size_t cids = std::min(l.cids.size(), budget);
@@ -278,10 +278,11 @@ bool CMap::CodeToCid(uint32_t code, int bytes, uint32_t* cid) const {
 
 std::shared_ptr<const CMap> CMapBuilder::LoadPredefined(const std::string& name, int depth) {
     if (name == "Identity-H" || name == "Identity-V") return CMap::Identity(name == "Identity-V");
-    if (!IsPlainCMapName(name) || depth > limits::kMaxUseCMapDepth) return nullptr;
+    if (!IsPlainCMapName(name) || depth > limits::Current().maxUseCMapDepth) return nullptr;
     std::filesystem::path file = FindPredefinedFile(name);
     if (file.empty()) return nullptr;
-    Parsed p = ParseCMapText(ReadFileBounded(file, limits::kMaxCMapBytes), limits::kMaxCMapEntries);
+    Parsed p = ParseCMapText(ReadFileBounded(file, limits::Current().maxCMapBytes),
+                             limits::Current().maxCMapEntries);
     std::string parent = p.useCMap;
     auto cmap = FromParsed(std::move(p));
     if (cmap->m_name.empty()) cmap->m_name = name;
@@ -295,11 +296,11 @@ std::shared_ptr<const CMap> CMapBuilder::LoadPredefined(const std::string& name,
 
 std::shared_ptr<const CMap> CMapBuilder::LoadEmbedded(QPDFObjectHandle stream, int depth,
                                                       std::set<QPDFObjGen>& seen) {
-    if (!stream.isStream() || depth > limits::kMaxUseCMapDepth) return nullptr;
+    if (!stream.isStream() || depth > limits::Current().maxUseCMapDepth) return nullptr;
     if (stream.isIndirect() && !seen.insert(stream.getObjGen()).second) return nullptr;
     QPDFObjectHandle dict = stream.getDict();
-    Parsed p =
-        ParseCMapText(ReadStreamBounded(stream, limits::kMaxCMapBytes), limits::kMaxCMapEntries);
+    Parsed p = ParseCMapText(ReadStreamBounded(stream, limits::Current().maxCMapBytes),
+                             limits::Current().maxCMapEntries);
     std::string textParent = p.useCMap;
     auto cmap = FromParsed(std::move(p));
     QPDFObjectHandle nameObj = dict.getKey("/CMapName");
@@ -396,7 +397,7 @@ public:
             return lo.IsCode() && hi.IsCode() && lo.Value() <= hi.Value();
         }
         void Add(uint32_t low, uint32_t high, const pdfsyntax::CMapToken& dst) {
-            if (m_raw.size() >= limits::kMaxCMapEntries || !dst.IsHex()) return;
+            if (m_raw.size() >= limits::Current().maxCMapEntries || !dst.IsHex()) return;
             Raw r{low, high, static_cast<uint32_t>(m_units.size()), 0};
             if (AddUnits(dst.text, m_units, &r.count)) m_raw.push_back(r);
         }

@@ -155,8 +155,8 @@ void ReadCidToGid(ExtractFont& f, QPDFObjectHandle cid) {
 }
 
 bool ProgramBudgetLeft(const ExtractArea* area) {
-    return !area || (area->programBytes < limits::kMaxProgramBytesPerDocument &&
-                     area->glyphEntries < limits::kMaxProgramGlyphEntriesPerDocument);
+    return !area || (area->programBytes < limits::Current().maxProgramBytesPerDocument &&
+                     area->glyphEntries < limits::Current().maxProgramGlyphEntriesPerDocument);
 }
 
 void SpendBudget(ExtractArea* area, const ProgramFacts& facts) {
@@ -257,12 +257,13 @@ const ToUnicodeMap* ToUnicodeOf(ExtractFont& f) {
         if (stream.isStream()) {
             // Maps are kept with the font; a document of many huge ones stops at the budget
             // its programs share.
-            if (f.area && f.area->glyphEntries >= limits::kMaxProgramGlyphEntriesPerDocument) {
+            if (f.area &&
+                f.area->glyphEntries >= limits::Current().maxProgramGlyphEntriesPerDocument) {
                 f.toUnicodeRead = false;
                 throw Error(errLimitExceeded,
                             "ToUnicode not read: the document's fonts exceed the host's limit");
             }
-            auto map = ParseToUnicode(ReadStreamBounded(stream, limits::kMaxCMapBytes));
+            auto map = ParseToUnicode(ReadStreamBounded(stream, limits::Current().maxCMapBytes));
             if (f.area) f.area->glyphEntries += map->SegmentCount();
             if (!map->Empty()) f.toUnicode = std::move(map);
         }

@@ -293,8 +293,8 @@ private:
 
     // True the first time an object is met within the bounds of the walk.
     bool Visit(QPDFObjectHandle obj, int depth) {
-        if (depth > limits::kMaxFontResourceNesting) return false;
-        if (++m_visits > limits::kMaxFontEnumObjects) {
+        if (depth > limits::Current().maxFontResourceNesting) return false;
+        if (++m_visits > limits::Current().maxFontEnumObjects) {
             if (!m_stopped) RecordWarning("font enumeration stopped: too many objects");
             m_stopped = true;
             return false;
@@ -314,7 +314,7 @@ private:
 
 QPDFObjectHandle InheritedResources(QPDFObjectHandle page) {
     QPDFObjectHandle node = page;
-    for (int i = 0; i < limits::kMaxInheritDepth && node.isDictionary(); ++i) {
+    for (int i = 0; i < limits::Current().maxInheritDepth && node.isDictionary(); ++i) {
         QPDFObjectHandle res = node.getKey("/Resources");
         if (res.isDictionary()) return res;
         node = node.getKey("/Parent");

@@ -275,8 +275,8 @@ void ReadGlyphUnicode(FT_Face face, ProgramFacts& facts) {
     if (FT_CharMap cm = UnicodeCharmap(face); cm && FT_Set_Charmap(face, cm) == 0) {
         FT_UInt gid = 0;
         size_t entries = 0;
-        for (FT_ULong c = FT_Get_First_Char(face, &gid);
-             gid != 0 && entries < limits::kMaxProgramCmapEntries;
+        const size_t maxEntries = limits::Current().maxProgramCmapEntries;
+        for (FT_ULong c = FT_Get_First_Char(face, &gid); gid != 0 && entries < maxEntries;
              c = FT_Get_Next_Char(face, c, &gid), ++entries) {
             if (gid >= 65536 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) continue;
             facts.glyphUnicode.emplace_back(static_cast<uint16_t>(gid), static_cast<uint32_t>(c));
@@ -391,8 +391,8 @@ std::unique_ptr<ProgramFacts> ReadProgram(QPDFObjectHandle descriptor, const std
     FontProgramKind kind = kProgramNone;
     QPDFObjectHandle stream = ProgramStream(descriptor, &kind);
     if (!stream.isStream()) return nullptr;
-    return ReadProgramBytes(ReadStreamBounded(stream, limits::kMaxDecodedStreamBytes), kind,
-                            subtype, encoding);
+    return ReadProgramBytes(ReadStreamBounded(stream, limits::Current().maxDecodedStreamBytes),
+                            kind, subtype, encoding);
 }
 
 }  // namespace host::font

@@ -235,8 +235,8 @@ private:
     // bounded by the number of array elements read and by the CIDs a font can have.
     void ReadW(QPDFObjectHandle w) {
         Segments read;
-        entries::ReadCidWidths(QpdfAccess{}, w,
-                               {limits::kMaxWidthArrayItems, double{limits::kMaxCid}}, read);
+        entries::ReadCidWidths(
+            QpdfAccess{}, w, {limits::Current().maxWidthArrayItems, double{limits::kMaxCid}}, read);
         const std::vector<Segment>& segments = read.list;
         if (segments.empty()) return;
         uint32_t top = 0;

@@ -23,7 +23,7 @@ QPDFObjectHandle FieldDict(const CosObj& obj) {
 // /Parent chain stops at a repeated dictionary or after a bounded number of steps.
 QPDFObjectHandle Inherited(QPDFObjectHandle field, const char* key) {
     std::set<QPDFObjGen> seen;
-    for (int step = 0; step < limits::kMaxParentChain && field.isDictionary(); ++step) {
+    for (int step = 0; step < limits::Current().maxParentChain && field.isDictionary(); ++step) {
         if (field.isIndirect() && !seen.insert(field.getObjGen()).second) break;
         if (field.hasKey(key)) return field.getKey(key);
         field = field.getKey("/Parent");

@@ -38,7 +38,7 @@ bool IsOutlineRoot(PDDoc doc, QPDFObjectHandle item) {
 // so do its open ancestors; the first closed one would show one more when opened.
 void CountNewChild(PDDoc doc, QPDFObjectHandle node) {
     std::set<QPDFObjGen> seen;
-    for (int step = 0; step < limits::kMaxParentChain && node.isDictionary(); ++step) {
+    for (int step = 0; step < limits::Current().maxParentChain && node.isDictionary(); ++step) {
         if (node.isIndirect() && !seen.insert(node.getObjGen()).second) break;
         QPDFObjectHandle countObj = node.getKey("/Count");
         const long long count = countObj.isInteger() ? countObj.getIntValue() : 0;

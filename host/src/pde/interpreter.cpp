@@ -34,7 +34,9 @@ public:
 struct BudgetExhausted {};
 
 struct Budget {
-    uint64_t maxOperators = limits::kMaxPageOperators;
+    uint64_t maxOperators = limits::Current().maxPageOperators;
+    uint64_t maxItems = limits::Current().maxPageItems;
+    uint64_t maxBytes = limits::Current().maxPageContentBytes;
     uint64_t operators = 0;
     uint64_t items = 0;
     uint64_t bytes = 0;
@@ -42,11 +44,11 @@ struct Budget {
         if (++operators > maxOperators) throw BudgetExhausted{};
     }
     void Item() {
-        if (++items > limits::kMaxPageItems) throw BudgetExhausted{};
+        if (++items > maxItems) throw BudgetExhausted{};
     }
     void Bytes(size_t n) {
         bytes += n;
-        if (bytes > limits::kMaxPageContentBytes) throw BudgetExhausted{};
+        if (bytes > maxBytes) throw BudgetExhausted{};
     }
 };
 
@@ -56,7 +58,7 @@ bool Decode(QPDFObjectHandle stream, std::string& out) {
     if (!stream.isStream()) return false;
     bool ok = false;
     out = cos::StreamData(stream, true, &ok);
-    return ok && out.size() < limits::kMaxDecodedStreamBytes;
+    return ok && out.size() < limits::Current().maxDecodedStreamBytes;
 }
 
 Matrix MatrixOf(QPDFObjectHandle arr) {
@@ -221,7 +223,7 @@ class Interpreter {
 public:
     Interpreter(detail::CosDocImpl* doc, FontProvider& fonts, uint64_t maxOperators)
         : m_doc(doc), m_fonts(fonts) {
-        m_budget.maxOperators = std::min(maxOperators, limits::kMaxPageOperators);
+        m_budget.maxOperators = std::min(maxOperators, limits::Current().maxPageOperators);
     }
 
     ReadResult Run(const std::string& data, QPDFObjectHandle resources, const Matrix& ctm) {
@@ -396,7 +398,7 @@ private:
             case Op::kUnknown:
                 return;
             case Op::q:
-                if (m_gsStack.size() - m_frame->gsBase >= limits::kMaxGraphicsStateDepth) {
+                if (m_gsStack.size() - m_frame->gsBase >= limits::Current().maxGraphicsStateDepth) {
                     ++m_frame->gsOverflow;
                 } else {
                     m_gsStack.push_back(m_gs);
@@ -758,7 +760,7 @@ private:
     }
 
     void AddSegment(ASInt32 type, const double* v, int n) {
-        if (m_frame->path.size() >= limits::kMaxPageItems) throw BudgetExhausted{};
+        if (m_frame->path.size() >= m_budget.maxItems) throw BudgetExhausted{};
         PathSegment seg{type, {0, 0, 0, 0, 0, 0}};
         for (int i = 0; i < n; ++i) seg.v[i] = v[i];
         m_frame->path.push_back(seg);
@@ -780,7 +782,7 @@ private:
     void BeginContainer(const std::string& tag, QPDFObjectHandle properties) {
         ContentObj* parent = Target();
         size_t open = m_containers.size() - m_frame->containerBase;
-        if (m_frame->depth + static_cast<int>(open) + 1 > limits::kMaxContentNesting) {
+        if (m_frame->depth + static_cast<int>(open) + 1 > limits::Current().maxContentNesting) {
             m_containers.push_back({parent, false});
             return;
         }
@@ -953,7 +955,8 @@ private:
 
         int depth =
             m_frame->depth + static_cast<int>(m_containers.size() - m_frame->containerBase) + 1;
-        if (depth > limits::kMaxContentNesting) return;  // not read: the form has no content
+        if (depth > limits::Current().maxContentNesting)
+            return;  // not read: the form has no content
         QPDFObjGen og = xobj.getObjGen();
         for (const QPDFObjGen& onPath : m_formPath) {
             if (onPath == og) {
@@ -1268,7 +1271,7 @@ ReadResult ReadPageContent(QPDFObjectHandle page, detail::CosDocImpl* doc, FontP
         if (!Decode(streams[i], part)) return unreadable;
         if (!data.empty()) data += '\n';
         data += part;
-        if (data.size() >= limits::kMaxDecodedStreamBytes) return unreadable;
+        if (data.size() >= limits::Current().maxDecodedStreamBytes) return unreadable;
     }
     return ReadContentData(data, resources, Matrix{}, doc, fonts);
 }

@@ -31,6 +31,9 @@ struct ReadResult {
     uint64_t operators = 0;  // operators executed, forms included
 };
 
+// A maxOperators that asks for no less than the page's budget of the running host's bounds.
+constexpr uint64_t kPageOperatorBudget = UINT64_MAX;
+
 // A page's content: its /Contents (one stream or several, joined by a newline) with the page's
 // (inherited) resources.
 ReadResult ReadPageContent(QPDFObjectHandle page, detail::CosDocImpl* doc,
@@ -42,11 +45,11 @@ ReadResult ReadPageContent(QPDFObjectHandle page, detail::CosDocImpl* doc,
 ReadResult ReadStreamContent(QPDFObjectHandle stream, QPDFObjectHandle resources, const Matrix& ctm,
                              detail::CosDocImpl* doc, FontProvider& fonts = HostFonts(),
                              bool useStreamMatrix = true,
-                             uint64_t maxOperators = limits::kMaxPageOperators);
+                             uint64_t maxOperators = kPageOperatorBudget);
 
 // Content stream data already decoded (tests, and the joined page streams).
 ReadResult ReadContentData(const std::string& data, QPDFObjectHandle resources, const Matrix& ctm,
                            detail::CosDocImpl* doc, FontProvider& fonts = HostFonts(),
-                           uint64_t maxOperators = limits::kMaxPageOperators);
+                           uint64_t maxOperators = kPageOperatorBudget);
 
 }  // namespace host::pde

@@ -39,7 +39,7 @@ ReadResult ReadOutsidePage(QPDFObjectHandle stream, QPDFObjectHandle resources, 
     if (!doc || !doc->pdDoc) return ReadStreamContent(stream, resources, ctm, doc);
     auto& reads = doc->pdDoc->Area<OutsideReads>("pde-outside");
     const std::pair<QPDFObjGen, QPDFObjGen> key{IdOf(stream), IdOf(resources)};
-    if (reads.operators >= limits::kMaxOutsidePageOperatorsPerDocument ||
+    if (reads.operators >= limits::Current().maxOutsidePageOperatorsPerDocument ||
         reads.exhausted.count(key)) {
         ReadResult refused;
         refused.content = Ref<ContentObj>::Adopt(new ContentObj);
@@ -48,7 +48,7 @@ ReadResult ReadOutsidePage(QPDFObjectHandle stream, QPDFObjectHandle resources, 
     }
     ReadResult result =
         ReadStreamContent(stream, resources, ctm, doc, HostFonts(), true,
-                          limits::kMaxOutsidePageOperatorsPerDocument - reads.operators);
+                          limits::Current().maxOutsidePageOperatorsPerDocument - reads.operators);
     reads.operators += result.operators;
     if (result.status == ReadStatus::kTooLarge && stream.isIndirect()) reads.exhausted.insert(key);
     return result;

@@ -340,6 +340,9 @@ public:
 
     const char* ASGetConfiguration(const char* key) override {
         if (key && std::strcmp(key, "Product") == 0) return CurrentConfig().product.c_str();
+        // The profile of the bounds ("Default", "Low"), so that a plug-in chooses its own to
+        // match the host's.
+        if (key && std::strcmp(key, "Limits") == 0) return CurrentConfig().limits.profile.c_str();
         return nullptr;
     }
 };
