@@ -18,7 +18,7 @@ struct ASStmRec {
 namespace cos {
 
 // The data of a stream, decoded (filtered) or as stored (after decryption). At most
-// limits::kMaxDecodedStreamBytes are kept; a larger stream is cut there with a warning.
+// limits::Current().maxDecodedStreamBytes are kept; a larger stream is cut there with a warning.
 // A stream whose filters qpdf cannot apply, or that fails while decoding, gives no data and
 // *ok = false (when ok is given). Never throws for broken data; qpdf's warnings go to
 // RecordWarning.
@@ -28,7 +28,7 @@ std::string StreamData(QPDFObjectHandle stream, bool decoded, bool* ok = nullptr
 void DrainWarnings(QPDF& qpdf);
 
 // Makes null, with a warning each, the objects of a document just opened from the file at path
-// that would cost qpdf too much to build (see limits::kMaxObjectElements): an object of more
+// that would cost qpdf too much to build (see Limits::maxObjectElements): an object of more
 // elements than the bound, and an object stream that decodes to the stream cap or holds more
 // elements than the bound (all objects in it read as null then). Call it before any object is
 // read.
