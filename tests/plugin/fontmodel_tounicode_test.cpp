@@ -153,7 +153,7 @@ TEST_F(ToUnicodeStreams, ManyLargeRangesStopAtTheAssignmentBound) {
 TEST_F(ToUnicodeStreams, OneSectionBeyondTheAssignmentBound) {
     std::ostringstream cmap;
     cmap << "beginbfchar" << std::hex << std::setfill('0');
-    for (long long k = 0; k < CToUnicodeSection::kMaxAssignments + 16; ++k)
+    for (long long k = 0; k < CurrentPluginLimits().maxCodeAssignments + 16; ++k)
         cmap << " <" << std::setw(8) << k << "> <0041>";
     cmap << " endbfchar";
     FontDocument doc;
@@ -162,7 +162,7 @@ TEST_F(ToUnicodeStreams, OneSectionBeyondTheAssignmentBound) {
     const auto model = Open(doc).Model(font);
     const CIndexToUnicodeMap* map = model->GetBFCharMap();
     ASSERT_NE(map, nullptr);
-    EXPECT_EQ(map->GetSize(), CToUnicodeSection::kMaxAssignments);
+    EXPECT_EQ(map->GetSize(), CurrentPluginLimits().maxCodeAssignments);
     EXPECT_TRUE(model->ReadLimitHit());
 }
 
