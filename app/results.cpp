@@ -103,9 +103,12 @@ int FileResults::FontsWithProblems() const {
                                           [](const FontRow& f) { return !f.problems.empty(); }));
 }
 
+// Damage the reader stepped over (content warnings) is information: the pages were read, and
+// what their text extracts as is in the fonts' problems.
 bool FileResults::HasDocumentProblems() const {
-    return std::any_of(documentProblems.begin(), documentProblems.end(),
-                       [](const std::string& p) { return p != "fonts-unused" && p != "no-fonts"; });
+    return std::any_of(documentProblems.begin(), documentProblems.end(), [](const std::string& p) {
+        return p != "fonts-unused" && p != "no-fonts" && p != "content-warnings";
+    });
 }
 
 bool ReadResults(const std::string& path, FileResults* out, std::string* why) {

@@ -256,6 +256,13 @@ UnaccessiblePagesNotice BuildUnaccessiblePagesNotice(const std::vector<int>& pag
     return notice;
 }
 
+void CFontPresentGlyphs::AddContentWarnings(int pageIndex, const PDEContentWarnings& counts) {
+    if (pageIndex < 0) return;
+    if (counts.syntaxErrors == 0 && counts.unknownOperators == 0 && counts.missingResources == 0)
+        return;
+    m_vecContentWarnings.push_back({pageIndex, counts});
+}
+
 void CFontPresentGlyphs::UnaccessiblePagesAlert(int line) {
     int pageCount = gPDModelHFT->PDDocGetNumPages(m_pdDoc);
     UnaccessiblePagesNotice notice =
@@ -351,6 +358,7 @@ int CContentEnumerator::EnumeratePageContent(PDPage* page) {
         SetContentResources(PageResources(*page));
         int result;
         try {
+            NoteContentWarnings(*page);
             result = EnumerateContent(&content);
         } catch (...) {
             try {
@@ -365,6 +373,13 @@ int CContentEnumerator::EnumeratePageContent(PDPage* page) {
         Service.ExceptionAlert("EnumeratePageContent");
         return -1;
     }
+}
+
+void CContentEnumerator::NoteContentWarnings(PDPage page) {
+    PDEContentWarnings warnings;
+    if (gContentWarningsHFT &&
+        gContentWarningsHFT->PDPageGetContentWarnings(page, gExtensionID, &warnings))
+        m_pFontPresentGlyphs->AddContentWarnings(m_pFontPresentGlyphs->GetCurrentPage(), warnings);
 }
 
 int CContentEnumerator::EnumerateContent(PDEContent* content) {

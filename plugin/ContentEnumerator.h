@@ -114,6 +114,16 @@ public:
     // Writes the inaccessible-pages notice onto the general-info page, continuing `line`.
     void UnaccessiblePagesAlert(int line);
 
+    // What the host stepped over in a page's content; only pages with some are kept.
+    struct PageContentWarnings {
+        int page = 0;  // 0-based
+        PDEContentWarnings counts;
+    };
+    void AddContentWarnings(int pageIndex, const PDEContentWarnings& counts);
+    const std::vector<PageContentWarnings>& GetContentWarnings() const {
+        return m_vecContentWarnings;
+    }
+
     // The records in the order their fonts were first recorded.
     const std::vector<CPresentGlyphs*>& GetRecords() const { return m_vecPresentGlyphs; }
 
@@ -126,6 +136,7 @@ private:
     unsigned short m_nContentAccessed = 0;
     int m_nCurrentPage = -1;
     std::vector<int> m_vecUnaccessiblePages;
+    std::vector<PageContentWarnings> m_vecContentWarnings;
     std::vector<CPresentGlyphs*> m_vecPresentGlyphs;
 
     // Lookups answer exactly as a walk of m_vecPresentGlyphs from the start would; these only
@@ -170,6 +181,8 @@ public:
 private:
     int EnumerateContentAt(PDEContent content, int depth);
     int EnumerateTextObject(PDEText text);
+    // Keeps what the host stepped over in the page's content, held by this client.
+    void NoteContentWarnings(PDPage page);
     // Tells the font's record the resources in force here, unless it knows them already.
     void NoteUseResources(PDEFont font);
 

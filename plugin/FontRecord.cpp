@@ -19,6 +19,8 @@ namespace {
 constexpr int kCodesNamed = 8;
 // Pages named in the sentence of inaccessible pages.
 constexpr int kPagesNamed = 20;
+// Pages with content warnings that get a sentence of their own; one more sentence counts the rest.
+constexpr size_t kWarningPagesNamed = 10;
 
 std::string Message(int id) { return Service.GetStringByID(id); }
 
@@ -348,6 +350,35 @@ FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const C
     return record;
 }
 
+namespace {
+
+// "page 3: 14 syntax errors in the content, 1 unknown operator" for the first pages with
+// content warnings, then how many more pages have some.
+void AddContentWarnings(std::vector<FontProblem>& problems,
+                        const std::vector<DocumentRecord::PageWarnings>& pages) {
+    auto counted = [](long long n, int one, int many) { return Fill(n == 1 ? one : many, {n}); };
+    for (size_t i = 0; i < pages.size() && i < kWarningPagesNamed; ++i) {
+        const DocumentRecord::PageWarnings& page = pages[i];
+        std::string parts;
+        auto add = [&](long long n, int one, int many) {
+            if (n <= 0) return;
+            if (!parts.empty()) parts += ", ";
+            parts += counted(n, one, many);
+        };
+        add(page.syntaxErrors, 240, 241);
+        add(page.unknownOperators, 242, 243);
+        add(page.missingResources, 244, 245);
+        AddProblem(problems, problemcode::kContentWarnings,
+                   Fill(239, {static_cast<long long>(page.page) + 1}, {parts}));
+    }
+    if (pages.size() > kWarningPagesNamed) {
+        AddProblem(problems, problemcode::kContentWarnings,
+                   counted(static_cast<long long>(pages.size() - kWarningPagesNamed), 246, 247));
+    }
+}
+
+}  // namespace
+
 void AddDocumentProblems(DocumentRecord& document) {
     auto& problems = document.problems;
     problems.clear();
@@ -376,6 +407,7 @@ void AddDocumentProblems(DocumentRecord& document) {
     if (document.pageTreeRepaired) {
         AddProblem(problems, problemcode::kPageTreeRepaired, Message(236));
     }
+    AddContentWarnings(problems, document.contentWarnings);
     if (document.fontsUsed < document.fontsPresent) {
         AddProblem(problems, problemcode::kFontsUnused,
                    Fill(201, {document.fontsPresent, document.fontsUsed}),

@@ -35,6 +35,7 @@ inline constexpr const char* kPageTreeRepaired = "page-tree-repaired";
 inline constexpr const char* kFontsUnused = "fonts-unused";
 inline constexpr const char* kXfaForm = "xfa-form";
 inline constexpr const char* kNoFonts = "no-fonts";
+inline constexpr const char* kContentWarnings = "content-warnings";
 }  // namespace problemcode
 
 // One problem: its stable code and a sentence in the run's language.
@@ -157,6 +158,14 @@ struct DocumentRecord {
     std::vector<int> inaccessiblePages;  // 0-based
     bool pageTreeRepaired = false;
     bool xfaForm = false;
+    // Pages whose content the host could read only by stepping over damage, ascending.
+    struct PageWarnings {
+        int page = 0;  // 0-based
+        long long syntaxErrors = 0;
+        long long unknownOperators = 0;
+        long long missingResources = 0;
+    };
+    std::vector<PageWarnings> contentWarnings;
     std::vector<FontProblem> problems;
 };
 

@@ -261,6 +261,9 @@ bool PluginImportReplaceAndRegister() {
     // embedded font programs are not loaded.
     gExtractsAsHFT =
         static_cast<ExtractsAsTable*>(gCoreHFT->AcquireTable("ExtractsAs", MakeVersion(1, 0)));
+    // Without it the report says nothing of damaged page content it could still read.
+    gContentWarningsHFT = static_cast<ContentWarningsTable*>(
+        gCoreHFT->AcquireTable("ContentWarnings", MakeVersion(1, 0)));
     return true;
 }
 

@@ -177,6 +177,11 @@ void FillDocumentRecord(DocumentRecord& document, PDDoc doc, AVDoc avDoc, std::s
             gAcroViewHFT->AVPageViewGetPageNum(gAcroViewHFT->AVDocGetPageView(avDoc));
     document.contentAccessible = store.CanAccessContent() != 0;
     document.inaccessiblePages = store.GetUnaccessiblePages();
+    for (const auto& page : store.GetContentWarnings()) {
+        document.contentWarnings.push_back({page.page, page.counts.syntaxErrors,
+                                            page.counts.unknownOperators,
+                                            page.counts.missingResources});
+    }
     document.pageTreeRepaired = (gPDModelHFT->PDDocGetFlags(doc) & kPDDocPageTreeRebuilt) != 0;
     document.xfaForm = DocContainsXFAAcroForm(doc);
     AddDocumentProblems(document);

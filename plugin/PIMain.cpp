@@ -20,6 +20,7 @@ AcroViewTable* gAcroViewHFT = nullptr;
 FormsTable* gFormsHFT = nullptr;
 RunRequestTable* gRunRequestHFT = nullptr;
 ExtractsAsTable* gExtractsAsHFT = nullptr;
+ContentWarningsTable* gContentWarningsHFT = nullptr;
 ASUns32 gCoreVersion = 0;
 ASUns32 gAcroSupportVersion = 0;
 const char* gPluginModulePath = nullptr;
@@ -74,6 +75,7 @@ bool ImportHostTables(CoreTable* core) {
     gFormsHFT = nullptr;
     gRunRequestHFT = nullptr;
     gExtractsAsHFT = nullptr;
+    gContentWarningsHFT = nullptr;
     gCoreVersion = 0;
     gAcroSupportVersion = 0;
     SetPluginLimits(PluginLimits());

@@ -25,6 +25,8 @@ extern FormsTable* gFormsHFT;  // optional: null when the host has no form-field
 extern RunRequestTable* gRunRequestHFT;
 // Optional: null when the host cannot tell what text extractors get for a code.
 extern ExtractsAsTable* gExtractsAsHFT;
+// Optional: null when the host does not tell what it stepped over in page content.
+extern ContentWarningsTable* gContentWarningsHFT;
 
 // Versions the host granted (major * 65536 + minor).
 extern ASUns32 gCoreVersion;

@@ -251,6 +251,16 @@ std::string ReportDataJson(const ReportRecord& record, const InputFacts& input,
           {"problems", Problems(doc.problems)}}},
         {"fonts", std::move(fonts)},
     };
+    if (!doc.contentWarnings.empty()) {
+        Json pages = Json::array();
+        for (const DocumentRecord::PageWarnings& page : doc.contentWarnings) {
+            pages.push_back({{"page", static_cast<long long>(page.page) + 1},
+                             {"syntax_errors", page.syntaxErrors},
+                             {"unknown_operators", page.unknownOperators},
+                             {"missing_resources", page.missingResources}});
+        }
+        data["input"]["content_warnings"] = std::move(pages);
+    }
     // Names and texts come from the document: bytes that are not UTF-8 become U+FFFD rather
     // than make the data unwritable.
     return data.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";

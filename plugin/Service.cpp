@@ -149,6 +149,15 @@ const MessageResource englResources[] = {
     {236, "Page tree was damaged and has been rebuilt: pages may be missing or out of order"},
     {237, "%i more font(s) not listed"},
     {238, "used"},
+    {239, "page %i: %s"},
+    {240, "%i syntax error in the content"},
+    {241, "%i syntax errors in the content"},
+    {242, "%i unknown operator"},
+    {243, "%i unknown operators"},
+    {244, "%i missing resource"},
+    {245, "%i missing resources"},
+    {246, "and %i more page with content warnings"},
+    {247, "and %i more pages with content warnings"},
     {0, nullptr},
 };
 
@@ -281,6 +290,15 @@ const MessageResource deuResources[] = {
      "sein"},
     {237, "%i weitere Font(s) nicht aufgeführt"},
     {238, "benutzt"},
+    {239, "Seite %i: %s"},
+    {240, "%i Syntaxfehler im Inhalt"},
+    {241, "%i Syntaxfehler im Inhalt"},
+    {242, "%i unbekannter Operator"},
+    {243, "%i unbekannte Operatoren"},
+    {244, "%i fehlende Ressource"},
+    {245, "%i fehlende Ressourcen"},
+    {246, "und %i weitere Seite mit Warnungen zum Inhalt"},
+    {247, "und %i weitere Seiten mit Warnungen zum Inhalt"},
     {0, nullptr},
 };
 

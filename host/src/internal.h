@@ -109,6 +109,7 @@ AcroViewTable& AcroViewTableImpl();
 FormsTable& FormsTableImpl();
 RunRequestTable& RunRequestTableImpl();
 ExtractsAsTable& ExtractsAsTableImpl();
+ContentWarningsTable& ContentWarningsTableImpl();
 
 }  // namespace host
 

@@ -92,6 +92,46 @@ TEST_F(Data, NoReportWritesOnlyTheData) {
     EXPECT_EQ(Files(), (std::vector<std::string>{"paper.json", "paper.pdf"}));
 }
 
+// Damage the reader stepped over: one problem per page that has some, the first ten named and
+// the rest counted, the counts per page beside them; silent compatibility sections; --check
+// still answers for the fonts and the pages that cannot be read only.
+TEST_F(Data, ContentWarningsAreNamedPerPageAndCountedInTheData) {
+    const std::string pdf = fixtures::DamagedContentPdf(dir + "/damaged.pdf");
+    const std::string json = dir + "/damaged.json";
+    ProgramResult r = Run({"--no-report", "--json", json, pdf});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json data = datatest::ReadJson(json);
+    std::vector<std::string> sentences;
+    for (const auto& p : data["input"]["problems"])
+        if (p["code"] == "content-warnings") sentences.push_back(p["text"]);
+    ASSERT_EQ(sentences.size(), 11u) << data["input"]["problems"];
+    EXPECT_EQ(sentences[0],
+              "page 2: 2 syntax errors in the content, 1 unknown operator, 1 missing resource");
+    EXPECT_EQ(sentences[1], "page 4: 1 syntax error in the content");
+    EXPECT_EQ(sentences[9], "page 12: 1 syntax error in the content");
+    EXPECT_EQ(sentences[10], "and 2 more pages with content warnings");
+
+    const nlohmann::json& pages = data["input"]["content_warnings"];
+    ASSERT_EQ(pages.size(), 12u);
+    EXPECT_EQ(pages[0], nlohmann::json({{"page", 2},
+                                        {"syntax_errors", 2},
+                                        {"unknown_operators", 1},
+                                        {"missing_resources", 1}}));
+    EXPECT_EQ(pages[1]["page"], 4);
+    EXPECT_EQ(pages[11]["page"], 14);
+    EXPECT_EQ(datatest::SchemaErrors({json}), "");
+
+    // A clean document has no such field.
+    const std::string clean = datatest::HelveticaPdf(dir + "/clean.pdf");
+    ASSERT_EQ(Run({"--no-report", "--json", dir + "/clean.json", clean}).code, 0);
+    EXPECT_FALSE(datatest::ReadJson(dir + "/clean.json")["input"].contains("content_warnings"));
+
+    // Helvetica is not embedded: --check fails for that alone, on both documents alike.
+    ProgramResult check = Run({"--no-report", "--check", pdf});
+    EXPECT_EQ(check.code, 5);
+    EXPECT_EQ(check.err.find("and the document has some"), std::string::npos) << check.err;
+}
+
 TEST_F(Data, OptionsThatCannotWorkTogetherAreRefused) {
     const std::string pdf = datatest::HelveticaPdf(dir + "/one.pdf");
     fs::create_directory(dir + "/sub");

@@ -286,4 +286,71 @@ TEST_F(InterpreterTest, DeeplyNestedArraysAndDictionariesAreOperandsNotRecursion
     EXPECT_EQ(result.status, ReadStatus::kOk);
 }
 
+// ---------------------------------------------------------------------------------------
+// What the walk steps over, counted
+// ---------------------------------------------------------------------------------------
+
+struct WarningCase {
+    const char* name;
+    const char* content;
+    uint32_t syntax, unknown, missing;
+};
+
+// F1 is a font of the resources, F9 is not; nothing else is in them.
+const WarningCase kWarningCases[] = {
+    {"Clean", "q 1 0 0 1 5 5 cm BT /F1 10 Tf [(A) -20 (B)] TJ ET Q [3 2] 0 d 1 j 0 J 4 M", 0, 0, 0},
+    {"BadTokensAndStrayBrackets", "BT /F1 10 Tf ) (A) Tj >> } ] ET", 4, 0, 0},
+    {"UnknownOperators", "BT /F1 10 Tf (A) Tj foo 1 2 bar ET", 0, 2, 0},
+    {"UnknownInsideCompatibilitySections", "BX foo BX bar EX baz EX 1 2 qux", 0, 1, 0},
+    {"WrongKindsAndCounts", "(x) 10 Tf /a /b m 1 2 3 Tj 1 cm 1 2 3 4 5 6 7 cm 1 /N 3 rg", 6, 0, 0},
+    {"ColourOperands", "/Pattern cs /P1 scn 1 /N sc 0.5 (x) SCN", 2, 0, 1},
+    {"UnbalancedRestoreAndMarkedContent", "q Q Q /P BMC EMC EMC", 2, 0, 0},
+    {"UnclosedArrayAndInlineImage", "BT /F1 10 Tf [(A) Tj ET BI /W 1 /H 1 ID xx", 3, 0, 0},
+    {"MissingResources",
+     "BT /F9 10 Tf ET /X1 Do /G1 gs /CS1 cs /Sh1 sh /Span /MC0 BDC EMC /P /MC1 DP", 0, 0, 7},
+};
+
+class WarningTest : public InterpreterTest, public ::testing::WithParamInterface<WarningCase> {};
+
+TEST_P(WarningTest, CountsWhatTheWalkStepsOver) {
+    const WarningCase& c = GetParam();
+    ReadResult result = Read(c.content);
+    EXPECT_EQ(result.status, ReadStatus::kOk);
+    EXPECT_EQ(result.warnings.syntaxErrors, c.syntax);
+    EXPECT_EQ(result.warnings.unknownOperators, c.unknown);
+    EXPECT_EQ(result.warnings.missingResources, c.missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WarningTest, ::testing::ValuesIn(kWarningCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Operands of the wrong kind skip the operator and leave the rest as it was; surplus operands
+// before the declared ones are passed over.
+TEST_F(InterpreterTest, OperatorsWithBadOperandsAreSkippedAndSurplusOnesPassedOver) {
+    ReadResult result = Read("BT /F1 10 Tf 5 5 Td (x) 20 Tf 7 1 2 Td (A) Tj ET");
+    std::vector<Glyph> glyphs;
+    CollectGlyphs(result.content.get(), glyphs);
+    ASSERT_EQ(glyphs.size(), 1u);
+    ExpectMatrixNear(glyphs[0].trm, {10, 0, 0, 10, 6, 7}, "A");
+    EXPECT_EQ(result.warnings.syntaxErrors, 2u);
+}
+
+// A form drawn twice on a page counts its damage once; a form's unknown operators inside a
+// compatibility section of the page stay silent.
+TEST_F(InterpreterTest, FormWarningsCountOncePerPage) {
+    auto form = fixtures::FormXObject(*pdf, "BT /F9 10 Tf ET frob Q");
+    auto xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Fm", form);
+    resources.replaceKey("/XObject", xobjects);
+    ReadResult result = Read("/Fm Do q /Fm Do Q /Fm Do");
+    EXPECT_EQ(result.warnings.syntaxErrors, 1u);
+    EXPECT_EQ(result.warnings.unknownOperators, 1u);
+    EXPECT_EQ(result.warnings.missingResources, 1u);
+    EXPECT_EQ(Outline(result.content.get()), "form[] form[] form[]");
+
+    ReadResult silent = Read("BX /Fm Do EX");
+    EXPECT_EQ(silent.warnings.unknownOperators, 0u);
+    EXPECT_EQ(silent.warnings.syntaxErrors, 1u);
+}
+
 }  // namespace

@@ -271,6 +271,23 @@ TEST_F(PageContentTest, SameContentForTheSamePageAndClientUntilReleased) {
     PDModelTableImpl().PDPageRelease(page);
 }
 
+// The warnings of a page's read go with the content its client holds.
+TEST_F(PageContentTest, ContentWarningsOfTheHeldContent) {
+    ContentWarningsTable& warnings = ContentWarningsTableImpl();
+    PDPage page = AddPage("BT /F1 10 Tf (A) Tj /F2 10 Tf ) foo Q ET", FontResources());
+    PDEContentWarnings out;
+    EXPECT_FALSE(warnings.PDPageGetContentWarnings(page, client, &out));
+    ASSERT_NE(Pages().PDPageAcquirePDEContent(page, client), nullptr);
+    ASSERT_TRUE(warnings.PDPageGetContentWarnings(page, client, &out));
+    EXPECT_EQ(out.syntaxErrors, 2u);
+    EXPECT_EQ(out.unknownOperators, 1u);
+    EXPECT_EQ(out.missingResources, 1u);
+    EXPECT_FALSE(warnings.PDPageGetContentWarnings(page, other, &out));
+    Pages().PDPageReleasePDEContent(page, client);
+    EXPECT_FALSE(warnings.PDPageGetContentWarnings(page, client, &out));
+    PDModelTableImpl().PDPageRelease(page);
+}
+
 TEST_F(PageContentTest, AppearanceStreamContentWithItsMatrix) {
     QPDF& q = *doc->cos.qpdf;
     auto ap = fixtures::FormXObject(q, "BT /F1 10 Tf (A) Tj ET", FontResources());

@@ -465,6 +465,51 @@ TEST_F(SummaryRunTest, LongNamesManyFontsAndARebuiltPageTree) {
               std::string::npos);
 }
 
+// Pages whose content the reader had to step over damage in are named above the table, in the
+// run's language; a clean page and one with unknown operators only in a compatibility section
+// are not.
+TEST_F(SummaryRunTest, ContentWarningsStandAboveTheTable) {
+    struct Case {
+        const char* language;
+        const char* heading;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"ENU",
+         "Text-extraction summary",
+         {"page 2: 2 syntax errors in the content, 1 unknown operator, 1 missing resource",
+          "page 4: 1 syntax error in the content", "and 2 more pages with content warnings"}},
+        {"DEU",
+         "Zusammenfassung der Textextraktion",
+         {"Seite 2: 2 Syntaxfehler im Inhalt, 1 unbekannter Operator, 1 fehlende Ressource",
+          "und 2 weitere Seiten mit Warnungen zum Inhalt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        if (!m_dir.empty()) std::filesystem::remove_all(m_dir);
+        fixtures::PluginHostOptions options;
+        options.language = c.language;
+        Start(options);
+        auto report = Run(fixtures::DamagedContentPdf(m_dir + "/damaged.pdf"));
+        ASSERT_TRUE(report);
+        auto pages = report->getAllPages();
+        const auto summaryPages = PagesStartingWith(pages, c.heading);
+        ASSERT_EQ(summaryPages.size(), 1u);
+        // Sentences wrapped beside the logo come in pieces: compare without the breaks.
+        std::string red = reporttest::RedText(pages[summaryPages[0]]);
+        for (const std::string& piece : c.pieces) {
+            std::string words = piece;
+            words.erase(std::remove(words.begin(), words.end(), ' '), words.end());
+            std::string joined = red;
+            joined.erase(std::remove(joined.begin(), joined.end(), ' '), joined.end());
+            EXPECT_NE(joined.find(words), std::string::npos) << piece << " in " << red;
+        }
+        for (const char* absent : {"page 1:", "page 3:", "Seite 1:", "Seite 3:", "page 13:"})
+            EXPECT_EQ(red.find(absent), std::string::npos) << absent;
+        m_host.reset();
+    }
+}
+
 // Bounded: however many fonts, the summary stops after its page limit and says how many rows
 // it left out.
 TEST(ExtractionSummary, PagesAreBounded) {

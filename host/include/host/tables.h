@@ -686,6 +686,26 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------
+// "ContentWarnings" (optional): what the host stepped over while reading a page's content.
+// ---------------------------------------------------------------------------------------
+struct PDEContentWarnings {
+    ASUns32 syntaxErrors = 0;      // bad tokens, unbalanced brackets and restores, operands of
+                                   // the wrong kind or number
+    ASUns32 unknownOperators = 0;  // outside BX/EX compatibility sections
+    ASUns32 missingResources = 0;  // fonts, XObjects, graphics states, colour spaces, patterns,
+                                   // shadings and properties named but not in the resources
+};
+
+class ContentWarningsTable {
+public:
+    virtual ~ContentWarningsTable() = default;
+    // The warnings of reading the page's content (its forms included, each once) that the
+    // client holds from PDPageAcquirePDEContent; false when it holds none of the page.
+    virtual bool PDPageGetContentWarnings(PDPage page, ExtensionID client,
+                                          PDEContentWarnings* out) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
 // "RunRequest" (optional): what a host without windows asks of the command it runs. A viewer
 // has no such table, and a plug-in then does what it does in a viewer.
 // ---------------------------------------------------------------------------------------

@@ -49,6 +49,7 @@ const TableEntry kTables[] = {
     {"Forms", MakeVersion(1, 2), Get<FormsTable, FormsTableImpl>},
     {"RunRequest", MakeVersion(1, 0), Get<RunRequestTable, RunRequestTableImpl>},
     {"ExtractsAs", MakeVersion(1, 0), Get<ExtractsAsTable, ExtractsAsTableImpl>},
+    {"ContentWarnings", MakeVersion(1, 0), Get<ContentWarningsTable, ContentWarningsTableImpl>},
 };
 
 }  // namespace

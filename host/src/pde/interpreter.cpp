@@ -1,12 +1,13 @@
 #include "pde/interpreter.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <unordered_map>
 
 #include "cos/cos_internal.h"
 #include "host_limits.h"
@@ -89,96 +90,61 @@ std::string NameOperand(const pdfsyntax::Token& t) {
     return name;
 }
 
-enum class Op {
-    kUnknown,
-    q,
-    Q,
-    cm,
-    w,
-    gs,
-    g,
-    G,
-    rg,
-    RG,
-    k,
-    K,
-    cs,
-    CS,
-    sc,
-    scn,
-    SC,
-    SCN,
-    m,
-    l,
-    c,
-    v,
-    y,
-    h,
-    re,
-    S,
-    s,
-    f,
-    F,
-    fstar,
-    B,
-    Bstar,
-    b,
-    bstar,
-    n,
-    W,
-    Wstar,
-    BT,
-    ET,
-    Tc,
-    Tw,
-    Tz,
-    TL,
-    Tf,
-    Tr,
-    Ts,
-    Td,
-    TD,
-    Tm,
-    Tstar,
-    Tj,
-    TJ,
-    quote,
-    dquote,
-    Do,
-    BI,
-    BMC,
-    BDC,
-    EMC,
-    sh,
-};
-
-Op Lookup(const std::string& word) {
-    static const std::unordered_map<std::string, Op> table = {
-        {"q", Op::q},       {"Q", Op::Q},     {"cm", Op::cm},    {"w", Op::w},
-        {"gs", Op::gs},     {"g", Op::g},     {"G", Op::G},      {"rg", Op::rg},
-        {"RG", Op::RG},     {"k", Op::k},     {"K", Op::K},      {"cs", Op::cs},
-        {"CS", Op::CS},     {"sc", Op::sc},   {"scn", Op::scn},  {"SC", Op::SC},
-        {"SCN", Op::SCN},   {"m", Op::m},     {"l", Op::l},      {"c", Op::c},
-        {"v", Op::v},       {"y", Op::y},     {"h", Op::h},      {"re", Op::re},
-        {"S", Op::S},       {"s", Op::s},     {"f", Op::f},      {"F", Op::F},
-        {"f*", Op::fstar},  {"B", Op::B},     {"B*", Op::Bstar}, {"b", Op::b},
-        {"b*", Op::bstar},  {"n", Op::n},     {"W", Op::W},      {"W*", Op::Wstar},
-        {"BT", Op::BT},     {"ET", Op::ET},   {"Tc", Op::Tc},    {"Tw", Op::Tw},
-        {"Tz", Op::Tz},     {"TL", Op::TL},   {"Tf", Op::Tf},    {"Tr", Op::Tr},
-        {"Ts", Op::Ts},     {"Td", Op::Td},   {"TD", Op::TD},    {"Tm", Op::Tm},
-        {"T*", Op::Tstar},  {"Tj", Op::Tj},   {"TJ", Op::TJ},    {"'", Op::quote},
-        {"\"", Op::dquote}, {"Do", Op::Do},   {"BI", Op::BI},    {"BMC", Op::BMC},
-        {"BDC", Op::BDC},   {"EMC", Op::EMC}, {"sh", Op::sh},
-    };
-    auto it = table.find(word);
-    return it == table.end() ? Op::kUnknown : it->second;
-}
-
 struct Operand {
     enum Kind { kNumber, kName, kString, kArray, kDict, kOther } kind = kOther;
     double num = 0;
     std::string str;              // name ("/N"), string bytes, or a dictionary's source text
     size_t first = 0, count = 0;  // an array's items in Interpreter::m_arrayItems
+};
+
+class Interpreter;
+
+// An operator as the interpreter knows it: its name, its operands one letter each (n number,
+// / name, s string, a array, * any kind; "..." a list the handler reads itself) and its handler,
+// which the dispatcher calls with the declared operands once they match the declaration.
+struct OpSpec {
+    const char* name;
+    const char* operands;
+    void (Interpreter::*run)(const Operand* args);
+};
+
+// Operator names are one to three bytes: packed into an integer they are found in a small
+// open-addressed table, built once, without touching the heap per operator.
+class OperatorIndex {
+public:
+    template <size_t N>
+    explicit OperatorIndex(const OpSpec (&specs)[N]) {
+        static_assert(N < kSlots / 2, "the table stays sparse");
+        for (const OpSpec& spec : specs) {
+            uint32_t key = Key(spec.name, std::strlen(spec.name));
+            size_t slot = Slot(key);
+            while (m_keys[slot] != 0) slot = (slot + 1) % kSlots;
+            m_keys[slot] = key;
+            m_specs[slot] = &spec;
+        }
+    }
+
+    // The declaration of an operator; null for a word that is none.
+    const OpSpec* Find(std::string_view word) const {
+        if (word.empty() || word.size() > 3) return nullptr;
+        uint32_t key = Key(word.data(), word.size());
+        for (size_t slot = Slot(key);; slot = (slot + 1) % kSlots) {
+            if (m_keys[slot] == key) return m_specs[slot];
+            if (m_keys[slot] == 0) return nullptr;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 256;
+    static uint32_t Key(const char* p, size_t n) {
+        uint32_t key = static_cast<uint32_t>(n) << 24;  // never 0: 0 marks a free slot
+        for (size_t i = 0; i < n; ++i)
+            key |= static_cast<uint32_t>(static_cast<unsigned char>(p[i])) << (8 * i);
+        return key;
+    }
+    static size_t Slot(uint32_t key) { return (key * 2654435761u) >> 24; }
+    std::array<uint32_t, kSlots> m_keys{};
+    std::array<const OpSpec*, kSlots> m_specs{};
 };
 
 struct TextState {
@@ -209,6 +175,7 @@ struct Frame {
     size_t gsBase = 0;
     size_t gsOverflow = 0;  // saves beyond the stack's bound, so their restores are ignored
     size_t containerBase = 0;
+    int compat = 0;           // open BX/EX sections: unknown operators pass silently
     TextObj* text = nullptr;  // the text element characters currently go to
     Matrix tm, tlm;
     std::vector<PathSegment> path;
@@ -237,6 +204,7 @@ public:
             result.status = ReadStatus::kTooLarge;
         }
         result.operators = std::min(m_budget.operators, m_budget.maxOperators);
+        result.warnings = m_warnings;
         return result;
     }
 
@@ -251,6 +219,7 @@ private:
         frame.depth = depth;
         frame.gsBase = m_gsStack.size();
         frame.containerBase = m_containers.size();
+        frame.compat = m_frame ? m_frame->compat : 0;
         Frame* saved = m_frame;
         ContentObj* savedRoot = m_root;
         m_frame = &frame;
@@ -304,9 +273,12 @@ private:
                 case Kind::kKeyword: {
                     m_budget.Op();
                     if (token.text == "BI") {
-                        if (!InlineImage(lexer, token.start)) return;
+                        if (!InlineImage(lexer, token.start)) {
+                            SyntaxError();  // the image never ends
+                            return;
+                        }
                     } else {
-                        Execute(Lookup(std::string(token.text)));
+                        Execute(Lookup(token.text));
                     }
                     m_operands.clear();
                     m_arrayItems.clear();
@@ -314,6 +286,7 @@ private:
                 }
                 default:
                     // Bad tokens, stray closing brackets: the operands so far are garbage.
+                    SyntaxError();
                     m_operands.clear();
                     m_arrayItems.clear();
                     break;
@@ -323,6 +296,7 @@ private:
 
     Operand& Push(Operand::Kind kind) {
         if (m_operands.size() >= limits::kMaxOperands) {
+            SyntaxError();  // no operator takes so many
             m_operands.clear();
             m_arrayItems.clear();
         }
@@ -362,242 +336,205 @@ private:
                 item.kind = Operand::kName;
                 item.str = NameOperand(t);
             } else {
+                if (t.kind == Kind::kBad) SyntaxError();
                 return;
             }
             m_arrayItems.push_back(std::move(item));
         });
-        // An operator inside an array: the array was never closed.
+        // The stream ends or an operator comes first: the array was never closed.
+        if (end != pdfsyntax::NestEnd::kClosed) SyntaxError();
         if (end == pdfsyntax::NestEnd::kKeyword) m_budget.Op();
         m_operands[arrIndex].count = m_arrayItems.size() - m_operands[arrIndex].first;
     }
 
     void SkipDict(pdfsyntax::Lexer& lexer) {
-        pdfsyntax::SkipNested(lexer, [](const pdfsyntax::Token&) {});
+        // Never closed: the stream ends or an operator comes first.
+        if (pdfsyntax::SkipNested(lexer, [](const pdfsyntax::Token&) {}) !=
+            pdfsyntax::NestEnd::kClosed)
+            SyntaxError();
     }
 
-    // The last n operands as numbers; false when there are fewer or another kind among them.
-    bool Numbers(size_t n, double* out) const {
-        if (m_operands.size() < n) return false;
-        size_t base = m_operands.size() - n;
-        for (size_t i = 0; i < n; ++i) {
-            const Operand& op = m_operands[base + i];
-            if (op.kind != Operand::kNumber) return false;
-            out[i] = op.num;
-        }
-        return true;
+    // ---- warnings -------------------------------------------------------------------------
+    static void Count(uint32_t& n) {
+        if (n < UINT32_MAX) ++n;
     }
-    const Operand* Last(Operand::Kind kind) const {
-        if (m_operands.empty() || m_operands.back().kind != kind) return nullptr;
-        return &m_operands.back();
+    void SyntaxError() {
+        if (m_quiet == 0) Count(m_warnings.syntaxErrors);
+    }
+    void MissingResource() {
+        if (m_quiet == 0) Count(m_warnings.missingResources);
+    }
+    // A resource an operator names; a missing one is counted.
+    QPDFObjectHandle Required(const char* category, const std::string& name) {
+        QPDFObjectHandle obj = Resource(category, name);
+        if (!obj.isInitialized() || obj.isNull()) MissingResource();
+        return obj;
     }
 
-    // ---- operators -----------------------------------------------------------------------
-    void Execute(Op op) {
-        double v[6] = {0, 0, 0, 0, 0, 0};
-        switch (op) {
-            case Op::kUnknown:
-                return;
-            case Op::q:
-                if (m_gsStack.size() - m_frame->gsBase >= limits::Current().maxGraphicsStateDepth) {
-                    ++m_frame->gsOverflow;
-                } else {
-                    m_gsStack.push_back(m_gs);
-                }
-                return;
-            case Op::Q:
-                if (m_frame->gsOverflow > 0) {
-                    --m_frame->gsOverflow;
-                } else if (m_gsStack.size() > m_frame->gsBase) {
-                    m_gs = std::move(m_gsStack.back());
-                    m_gsStack.pop_back();
-                }
-                return;
-            case Op::cm:
-                if (Numbers(6, v))
-                    m_gs.ctm = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]}.Times(m_gs.ctm);
-                return;
-            case Op::w:
-                if (Numbers(1, v)) m_gs.lineWidth = v[0];
-                return;
-            case Op::gs:
-                if (auto* name = Last(Operand::kName)) SetExtGState(name->str);
-                return;
-            case Op::g:
-            case Op::G:
-                SetDeviceColor(op == Op::g, ColorSpaceObj::kGray, 1);
-                return;
-            case Op::rg:
-            case Op::RG:
-                SetDeviceColor(op == Op::rg, ColorSpaceObj::kRGB, 3);
-                return;
-            case Op::k:
-            case Op::K:
-                SetDeviceColor(op == Op::k, ColorSpaceObj::kCMYK, 4);
-                return;
-            case Op::cs:
-            case Op::CS:
-                if (auto* name = Last(Operand::kName)) {
-                    Color& c = op == Op::cs ? m_gs.fill : m_gs.stroke;
-                    c = InitialColor(FamilyOf(name->str));
-                }
-                return;
-            case Op::sc:
-            case Op::scn:
-            case Op::SC:
-            case Op::SCN:
-                SetColorComponents(op == Op::sc || op == Op::scn ? m_gs.fill : m_gs.stroke);
-                return;
-            case Op::m:
-                if (Numbers(2, v)) AddSegment(kPDEMoveTo, v, 2);
-                return;
-            case Op::l:
-                if (Numbers(2, v)) AddSegment(kPDELineTo, v, 2);
-                return;
-            case Op::c:
-                if (Numbers(6, v)) AddSegment(kPDECurveTo, v, 6);
-                return;
-            case Op::v:
-                if (Numbers(4, v)) AddSegment(kPDECurveToV, v, 4);
-                return;
-            case Op::y:
-                if (Numbers(4, v)) AddSegment(kPDECurveToY, v, 4);
-                return;
-            case Op::h:
-                AddSegment(kPDEClosePath, v, 0);
-                return;
-            case Op::re:
-                if (Numbers(4, v)) AddSegment(kPDERect, v, 4);
-                return;
-            case Op::S:
-                Paint(kPDEStroke, false);
-                return;
-            case Op::s:
-                Paint(kPDEStroke, true);
-                return;
-            case Op::f:
-            case Op::F:
-                Paint(kPDEFill, false);
-                return;
-            case Op::fstar:
-                Paint(kPDEEOFill, false);
-                return;
-            case Op::B:
-                Paint(kPDEFill | kPDEStroke, false);
-                return;
-            case Op::Bstar:
-                Paint(kPDEEOFill | kPDEStroke, false);
-                return;
-            case Op::b:
-                Paint(kPDEFill | kPDEStroke, true);
-                return;
-            case Op::bstar:
-                Paint(kPDEEOFill | kPDEStroke, true);
-                return;
-            case Op::n:
-                m_frame->path.clear();
-                return;
-            case Op::W:
-            case Op::Wstar:
-                return;  // clipping is not modelled; the path is painted (or ended) next
-            case Op::BT:
-                m_frame->tm = m_frame->tlm = Matrix{};
-                m_frame->text = nullptr;
-                return;
-            case Op::ET:
-                m_frame->text = nullptr;
-                return;
-            case Op::Tc:
-                if (Numbers(1, v)) m_gs.text.charSpacing = v[0];
-                return;
-            case Op::Tw:
-                if (Numbers(1, v)) m_gs.text.wordSpacing = v[0];
-                return;
-            case Op::Tz:
-                if (Numbers(1, v)) m_gs.text.hScale = v[0] / 100;
-                return;
-            case Op::TL:
-                if (Numbers(1, v)) m_gs.text.leading = v[0];
-                return;
-            case Op::Tf:
-                if (Numbers(1, v) && m_operands.size() >= 2 &&
-                    m_operands[m_operands.size() - 2].kind == Operand::kName) {
-                    m_gs.text.size = v[0];
-                    m_gs.text.font = FontByName(m_operands[m_operands.size() - 2].str);
-                }
-                return;
-            case Op::Tr:
-                return;
-            case Op::Ts:
-                if (Numbers(1, v)) m_gs.text.rise = v[0];
-                return;
-            case Op::Td:
-                if (Numbers(2, v)) MoveText(v[0], v[1]);
-                return;
-            case Op::TD:
-                if (Numbers(2, v)) {
-                    m_gs.text.leading = -v[1];
-                    MoveText(v[0], v[1]);
-                }
-                return;
-            case Op::Tm:
-                if (Numbers(6, v)) {
-                    m_frame->tm = m_frame->tlm = Matrix{v[0], v[1], v[2], v[3], v[4], v[5]};
-                }
-                return;
-            case Op::Tstar:
-                MoveText(0, -m_gs.text.leading);
-                return;
-            case Op::Tj:
-                if (auto* s = Last(Operand::kString)) ShowString(s->str);
-                return;
-            case Op::quote:
-                if (auto* s = Last(Operand::kString)) {
-                    MoveText(0, -m_gs.text.leading);
-                    ShowString(s->str);
-                }
-                return;
-            case Op::dquote:
-                if (m_operands.size() >= 3 && Last(Operand::kString)) {
-                    const Operand& aw = m_operands[m_operands.size() - 3];
-                    const Operand& ac = m_operands[m_operands.size() - 2];
-                    if (aw.kind == Operand::kNumber && ac.kind == Operand::kNumber) {
-                        m_gs.text.wordSpacing = aw.num;
-                        m_gs.text.charSpacing = ac.num;
-                        MoveText(0, -m_gs.text.leading);
-                        ShowString(m_operands.back().str);
-                    }
-                }
-                return;
-            case Op::TJ:
-                if (auto* arr = Last(Operand::kArray)) ShowArray(*arr);
-                return;
-            case Op::Do:
-                if (auto* name = Last(Operand::kName)) DoXObject(name->str);
-                return;
-            case Op::BMC:
-                if (auto* tag = Last(Operand::kName)) BeginContainer(tag->str, QPDFObjectHandle());
-                return;
-            case Op::BDC:
-                if (m_operands.size() >= 2 &&
-                    m_operands[m_operands.size() - 2].kind == Operand::kName) {
-                    BeginContainer(m_operands[m_operands.size() - 2].str,
-                                   Properties(m_operands.back()));
-                }
-                return;
-            case Op::EMC:
-                EndContainer();
-                return;
-            case Op::sh:
-                if (auto* name = Last(Operand::kName)) {
-                    auto shading = Ref<Element>::Adopt(new OtherObj(kPDEShading));
-                    static_cast<OtherObj*>(shading.get())->name = name->str;
-                    shading->matrix = m_gs.ctm;
-                    Append(std::move(shading));
-                }
-                return;
-            case Op::BI:
-                return;  // handled by the walk
+    // ---- the dispatcher -------------------------------------------------------------------
+    static const OpSpec kOperators[];
+    static const OpSpec* Lookup(std::string_view word);
+
+    static bool Fits(char declared, Operand::Kind kind) {
+        switch (declared) {
+            case 'n':
+                return kind == Operand::kNumber;
+            case '/':
+                return kind == Operand::kName;
+            case 's':
+                return kind == Operand::kString;
+            case 'a':
+                return kind == Operand::kArray;
+            default:
+                return true;
         }
+    }
+
+    // Runs an operator on the operands before it. Operands of the wrong kind or too few skip
+    // the operator; surplus ones before the declared ones are passed over. Both are counted.
+    void Execute(const OpSpec* spec) {
+        if (!spec) {
+            if (m_frame->compat == 0 && m_quiet == 0) Count(m_warnings.unknownOperators);
+            return;
+        }
+        const char* declared = spec->operands;
+        if (declared[0] == '.') {
+            (this->*spec->run)(m_operands.data());
+            return;
+        }
+        const size_t want = std::strlen(declared);
+        const size_t have = m_operands.size();
+        if (have < want) {
+            SyntaxError();
+            return;
+        }
+        const Operand* args = m_operands.data() + (have - want);
+        for (size_t i = 0; i < want; ++i) {
+            if (!Fits(declared[i], args[i].kind)) {
+                SyntaxError();
+                return;
+            }
+        }
+        if (have > want) SyntaxError();
+        (this->*spec->run)(args);
+    }
+
+    // ---- operators: graphics state -----------------------------------------------------------
+    void OpNothing(const Operand*) {}  // state the elements do not carry
+    void OpSave(const Operand*) {
+        if (m_gsStack.size() - m_frame->gsBase >= limits::Current().maxGraphicsStateDepth) {
+            ++m_frame->gsOverflow;
+        } else {
+            m_gsStack.push_back(m_gs);
+        }
+    }
+    void OpRestore(const Operand*) {
+        if (m_frame->gsOverflow > 0) {
+            --m_frame->gsOverflow;
+        } else if (m_gsStack.size() > m_frame->gsBase) {
+            m_gs = std::move(m_gsStack.back());
+            m_gsStack.pop_back();
+        } else {
+            SyntaxError();  // nothing saved to restore
+        }
+    }
+    void OpConcat(const Operand* a) { m_gs.ctm = MatrixFrom(a).Times(m_gs.ctm); }
+    void OpLineWidth(const Operand* a) { m_gs.lineWidth = a[0].num; }
+    void OpExtGState(const Operand* a) { SetExtGState(a[0].str); }
+    void OpBeginCompat(const Operand*) {
+        if (m_frame->compat < INT_MAX) ++m_frame->compat;
+    }
+    void OpEndCompat(const Operand*) {
+        if (m_frame->compat > 0) --m_frame->compat;
+    }
+
+    // ---- operators: colour ----------------------------------------------------------------------
+    void OpGrayFill(const Operand* a) { SetDeviceColor(m_gs.fill, ColorSpaceObj::kGray, a, 1); }
+    void OpGrayStroke(const Operand* a) { SetDeviceColor(m_gs.stroke, ColorSpaceObj::kGray, a, 1); }
+    void OpRGBFill(const Operand* a) { SetDeviceColor(m_gs.fill, ColorSpaceObj::kRGB, a, 3); }
+    void OpRGBStroke(const Operand* a) { SetDeviceColor(m_gs.stroke, ColorSpaceObj::kRGB, a, 3); }
+    void OpCMYKFill(const Operand* a) { SetDeviceColor(m_gs.fill, ColorSpaceObj::kCMYK, a, 4); }
+    void OpCMYKStroke(const Operand* a) { SetDeviceColor(m_gs.stroke, ColorSpaceObj::kCMYK, a, 4); }
+    void OpSpaceFill(const Operand* a) { m_gs.fill = InitialColor(FamilyOf(a[0].str)); }
+    void OpSpaceStroke(const Operand* a) { m_gs.stroke = InitialColor(FamilyOf(a[0].str)); }
+    void OpColorFill(const Operand*) { SetColorComponents(m_gs.fill, false); }
+    void OpColorStroke(const Operand*) { SetColorComponents(m_gs.stroke, false); }
+    void OpColorNFill(const Operand*) { SetColorComponents(m_gs.fill, true); }
+    void OpColorNStroke(const Operand*) { SetColorComponents(m_gs.stroke, true); }
+
+    // ---- operators: paths --------------------------------------------------------------------
+    void OpMoveTo(const Operand* a) { AddSegment(kPDEMoveTo, a, 2); }
+    void OpLineTo(const Operand* a) { AddSegment(kPDELineTo, a, 2); }
+    void OpCurveTo(const Operand* a) { AddSegment(kPDECurveTo, a, 6); }
+    void OpCurveToV(const Operand* a) { AddSegment(kPDECurveToV, a, 4); }
+    void OpCurveToY(const Operand* a) { AddSegment(kPDECurveToY, a, 4); }
+    void OpRect(const Operand* a) { AddSegment(kPDERect, a, 4); }
+    void OpClosePath(const Operand*) { AddSegment(kPDEClosePath, nullptr, 0); }
+    void OpStroke(const Operand*) { Paint(kPDEStroke, false); }
+    void OpCloseStroke(const Operand*) { Paint(kPDEStroke, true); }
+    void OpFill(const Operand*) { Paint(kPDEFill, false); }
+    void OpEOFill(const Operand*) { Paint(kPDEEOFill, false); }
+    void OpFillStroke(const Operand*) { Paint(kPDEFill | kPDEStroke, false); }
+    void OpEOFillStroke(const Operand*) { Paint(kPDEEOFill | kPDEStroke, false); }
+    void OpCloseFillStroke(const Operand*) { Paint(kPDEFill | kPDEStroke, true); }
+    void OpCloseEOFillStroke(const Operand*) { Paint(kPDEEOFill | kPDEStroke, true); }
+    void OpEndPath(const Operand*) { m_frame->path.clear(); }
+
+    // ---- operators: text ---------------------------------------------------------------------
+    void OpBeginText(const Operand*) {
+        m_frame->tm = m_frame->tlm = Matrix{};
+        m_frame->text = nullptr;
+    }
+    void OpEndText(const Operand*) { m_frame->text = nullptr; }
+    void OpCharSpacing(const Operand* a) { m_gs.text.charSpacing = a[0].num; }
+    void OpWordSpacing(const Operand* a) { m_gs.text.wordSpacing = a[0].num; }
+    void OpHScale(const Operand* a) { m_gs.text.hScale = a[0].num / 100; }
+    void OpLeading(const Operand* a) { m_gs.text.leading = a[0].num; }
+    void OpRise(const Operand* a) { m_gs.text.rise = a[0].num; }
+    void OpFont(const Operand* a) {
+        m_gs.text.size = a[1].num;
+        m_gs.text.font = FontByDict(Required("/Font", a[0].str));
+    }
+    void OpMoveText(const Operand* a) { MoveText(a[0].num, a[1].num); }
+    void OpMoveTextLeading(const Operand* a) {
+        m_gs.text.leading = -a[1].num;
+        MoveText(a[0].num, a[1].num);
+    }
+    void OpTextMatrix(const Operand* a) { m_frame->tm = m_frame->tlm = MatrixFrom(a); }
+    void OpNextLine(const Operand*) { MoveText(0, -m_gs.text.leading); }
+    void OpShow(const Operand* a) { ShowString(a[0].str); }
+    void OpNextLineShow(const Operand* a) {
+        MoveText(0, -m_gs.text.leading);
+        ShowString(a[0].str);
+    }
+    void OpSpacingShow(const Operand* a) {
+        m_gs.text.wordSpacing = a[0].num;
+        m_gs.text.charSpacing = a[1].num;
+        MoveText(0, -m_gs.text.leading);
+        ShowString(a[2].str);
+    }
+    void OpShowArray(const Operand* a) { ShowArray(a[0]); }
+
+    // ---- operators: objects and marked content --------------------------------------------------
+    void OpXObject(const Operand* a) { DoXObject(a[0].str); }
+    void OpShading(const Operand* a) {
+        Required("/Shading", a[0].str);
+        auto shading = Ref<Element>::Adopt(new OtherObj(kPDEShading));
+        static_cast<OtherObj*>(shading.get())->name = a[0].str;
+        shading->matrix = m_gs.ctm;
+        Append(std::move(shading));
+    }
+    void OpBeginMarked(const Operand* a) { BeginContainer(a[0].str, QPDFObjectHandle()); }
+    void OpBeginMarkedProps(const Operand* a) { BeginContainer(a[0].str, Properties(a[1])); }
+    void OpEndMarked(const Operand*) {
+        if (!EndContainer()) SyntaxError();  // nothing open to end
+    }
+    void OpMarkedPoint(const Operand* a) {
+        if (a[1].kind == Operand::kName) Properties(a[1]);  // only to learn that it is there
+    }
+
+    static Matrix MatrixFrom(const Operand* a) {
+        return Matrix{a[0].num, a[1].num, a[2].num, a[3].num, a[4].num, a[5].num};
     }
 
     // ---- resources ----------------------------------------------------------------------
@@ -613,12 +550,12 @@ private:
         }
     }
 
-    ColorSpaceObj::Family FamilyOf(const std::string& name) const {
+    ColorSpaceObj::Family FamilyOf(const std::string& name) {
         if (name == "/DeviceRGB" || name == "/RGB") return ColorSpaceObj::kRGB;
         if (name == "/DeviceCMYK" || name == "/CMYK") return ColorSpaceObj::kCMYK;
         if (name == "/DeviceGray" || name == "/G" || name == "/Pattern")
             return ColorSpaceObj::kGray;
-        int n = Components(Resource("/ColorSpace", name), 0);
+        int n = Components(Required("/ColorSpace", name), 0);
         return n == 3 ? ColorSpaceObj::kRGB : n == 4 ? ColorSpaceObj::kCMYK : ColorSpaceObj::kGray;
     }
 
@@ -659,21 +596,28 @@ private:
         }
     }
 
-    void SetDeviceColor(bool fill, ColorSpaceObj::Family family, size_t n) {
-        double v[4];
-        if (!Numbers(n, v)) return;
-        Color& c = fill ? m_gs.fill : m_gs.stroke;
+    static void SetDeviceColor(Color& c, ColorSpaceObj::Family family, const Operand* a, size_t n) {
         c.family = family;
         c.value = {0, 0, 0, 0};
-        for (size_t i = 0; i < n; ++i) c.value[i] = v[i];
+        for (size_t i = 0; i < n; ++i) c.value[i] = a[i].num;
     }
 
-    void SetColorComponents(Color& c) {
-        // scn may end with a pattern name; the numbers before it are the components.
+    // sc and SC take numbers; scn and SCN may end with a pattern name (patterned), the numbers
+    // before it the components. How many a colour space wants is not checked: a pattern space
+    // takes none, an uncoloured pattern those of its base.
+    void SetColorComponents(Color& c, bool pattern) {
         size_t end = m_operands.size();
-        if (end > 0 && m_operands.back().kind == Operand::kName) --end;
+        if (end > 0 && m_operands.back().kind == Operand::kName) {
+            if (pattern) {
+                Required("/Pattern", m_operands.back().str);
+            } else {
+                SyntaxError();
+            }
+            --end;
+        }
         size_t n = 0;
         while (n < end && m_operands[end - n - 1].kind == Operand::kNumber) ++n;
+        if (n < end) SyntaxError();  // other kinds among the components
         size_t want = c.family == ColorSpaceObj::kGray  ? 1
                       : c.family == ColorSpaceObj::kRGB ? 3
                                                         : 4;
@@ -682,7 +626,7 @@ private:
     }
 
     void SetExtGState(const std::string& name) {
-        QPDFObjectHandle dict = Resource("/ExtGState", name);
+        QPDFObjectHandle dict = Required("/ExtGState", name);
         if (!dict.isDictionary()) return;
         m_gs.extGState = dict;
         try {
@@ -696,8 +640,6 @@ private:
         } catch (const std::exception&) {
         }
     }
-
-    int FontByName(const std::string& name) { return FontByDict(Resource("/Font", name)); }
 
     int FontByDict(QPDFObjectHandle dict) {
         if (!dict.isDictionary()) return -1;
@@ -759,10 +701,10 @@ private:
         Target()->elems.push_back(std::move(elem));
     }
 
-    void AddSegment(ASInt32 type, const double* v, int n) {
+    void AddSegment(ASInt32 type, const Operand* v, int n) {
         if (m_frame->path.size() >= m_budget.maxItems) throw BudgetExhausted{};
         PathSegment seg{type, {0, 0, 0, 0, 0, 0}};
-        for (int i = 0; i < n; ++i) seg.v[i] = v[i];
+        for (int i = 0; i < n; ++i) seg.v[i] = v[i].num;
         m_frame->path.push_back(seg);
     }
 
@@ -797,19 +739,21 @@ private:
         m_containers.push_back({inner, true});
     }
 
-    void EndContainer() {
-        if (m_containers.size() > m_frame->containerBase) {
-            m_containers.pop_back();
-            m_frame->text = nullptr;
-        }
+    // False when no container of this stream is open.
+    bool EndContainer() {
+        if (m_containers.size() <= m_frame->containerBase) return false;
+        m_containers.pop_back();
+        m_frame->text = nullptr;
+        return true;
     }
 
-    QPDFObjectHandle Properties(const Operand& op) const {
-        if (op.kind == Operand::kName) return Resource("/Properties", op.str);
+    QPDFObjectHandle Properties(const Operand& op) {
+        if (op.kind == Operand::kName) return Required("/Properties", op.str);
         if (op.kind == Operand::kDict) {
             try {
                 return QPDFObjectHandle::parse(op.str, "marked-content properties");
             } catch (const std::exception&) {
+                SyntaxError();
                 return {};
             }
         }
@@ -922,7 +866,7 @@ private:
 
     // ---- XObjects ---------------------------------------------------------------------------
     void DoXObject(const std::string& name) {
-        QPDFObjectHandle xobj = Resource("/XObject", name);
+        QPDFObjectHandle xobj = Required("/XObject", name);
         if (!xobj.isStream()) return;
         std::string subtype;
         try {
@@ -965,6 +909,8 @@ private:
                 return;
             }
         }
+        // A form drawn again on the page says nothing new about its content.
+        const bool again = m_formData.count(og) != 0;
         const std::string* data = FormData(xobj);
         if (!data) return;  // undecodable: the form has no content
         QPDFObjectHandle resources;
@@ -984,12 +930,14 @@ private:
         savedItems.swap(m_arrayItems);
         m_gs.ctm = formMatrix.Times(m_gs.ctm);
         m_formPath.push_back(og);
+        if (again) ++m_quiet;
         try {
             RunFrame(*data, resources, raw->content.get(), depth);
         } catch (...) {
             m_formPath.pop_back();
             throw;
         }
+        if (again) --m_quiet;
         m_formPath.pop_back();
         m_gs = std::move(savedGs);
         m_operands.swap(savedOperands);
@@ -1219,7 +1167,95 @@ private:
     std::vector<std::pair<QPDFObjectHandle, Ref<>>> m_extGStates;
     std::vector<QPDFObjGen> m_formPath;
     std::map<QPDFObjGen, std::unique_ptr<std::string>> m_formData;
+    ContentWarnings m_warnings;
+    int m_quiet = 0;  // above 0 while a form is walked again: its warnings counted already
 };
+
+// Every operator once; words not here are unknown operators. BI is the walk's own (the image
+// data follows it), ID and EI stand only inside it.
+const OpSpec Interpreter::kOperators[] = {
+    // Graphics state.
+    {"q", "", &Interpreter::OpSave},
+    {"Q", "", &Interpreter::OpRestore},
+    {"cm", "nnnnnn", &Interpreter::OpConcat},
+    {"w", "n", &Interpreter::OpLineWidth},
+    {"J", "n", &Interpreter::OpNothing},
+    {"j", "n", &Interpreter::OpNothing},
+    {"M", "n", &Interpreter::OpNothing},
+    {"d", "an", &Interpreter::OpNothing},
+    {"ri", "/", &Interpreter::OpNothing},
+    {"i", "n", &Interpreter::OpNothing},
+    {"gs", "/", &Interpreter::OpExtGState},
+    // Colour.
+    {"g", "n", &Interpreter::OpGrayFill},
+    {"G", "n", &Interpreter::OpGrayStroke},
+    {"rg", "nnn", &Interpreter::OpRGBFill},
+    {"RG", "nnn", &Interpreter::OpRGBStroke},
+    {"k", "nnnn", &Interpreter::OpCMYKFill},
+    {"K", "nnnn", &Interpreter::OpCMYKStroke},
+    {"cs", "/", &Interpreter::OpSpaceFill},
+    {"CS", "/", &Interpreter::OpSpaceStroke},
+    {"sc", "...", &Interpreter::OpColorFill},
+    {"SC", "...", &Interpreter::OpColorStroke},
+    {"scn", "...", &Interpreter::OpColorNFill},
+    {"SCN", "...", &Interpreter::OpColorNStroke},
+    // Paths: construction, painting, clipping (not modelled: the path is painted or ended next).
+    {"m", "nn", &Interpreter::OpMoveTo},
+    {"l", "nn", &Interpreter::OpLineTo},
+    {"c", "nnnnnn", &Interpreter::OpCurveTo},
+    {"v", "nnnn", &Interpreter::OpCurveToV},
+    {"y", "nnnn", &Interpreter::OpCurveToY},
+    {"h", "", &Interpreter::OpClosePath},
+    {"re", "nnnn", &Interpreter::OpRect},
+    {"S", "", &Interpreter::OpStroke},
+    {"s", "", &Interpreter::OpCloseStroke},
+    {"f", "", &Interpreter::OpFill},
+    {"F", "", &Interpreter::OpFill},
+    {"f*", "", &Interpreter::OpEOFill},
+    {"B", "", &Interpreter::OpFillStroke},
+    {"B*", "", &Interpreter::OpEOFillStroke},
+    {"b", "", &Interpreter::OpCloseFillStroke},
+    {"b*", "", &Interpreter::OpCloseEOFillStroke},
+    {"n", "", &Interpreter::OpEndPath},
+    {"W", "", &Interpreter::OpNothing},
+    {"W*", "", &Interpreter::OpNothing},
+    // Text.
+    {"BT", "", &Interpreter::OpBeginText},
+    {"ET", "", &Interpreter::OpEndText},
+    {"Tc", "n", &Interpreter::OpCharSpacing},
+    {"Tw", "n", &Interpreter::OpWordSpacing},
+    {"Tz", "n", &Interpreter::OpHScale},
+    {"TL", "n", &Interpreter::OpLeading},
+    {"Tf", "/n", &Interpreter::OpFont},
+    {"Tr", "n", &Interpreter::OpNothing},
+    {"Ts", "n", &Interpreter::OpRise},
+    {"Td", "nn", &Interpreter::OpMoveText},
+    {"TD", "nn", &Interpreter::OpMoveTextLeading},
+    {"Tm", "nnnnnn", &Interpreter::OpTextMatrix},
+    {"T*", "", &Interpreter::OpNextLine},
+    {"Tj", "s", &Interpreter::OpShow},
+    {"'", "s", &Interpreter::OpNextLineShow},
+    {"\"", "nns", &Interpreter::OpSpacingShow},
+    {"TJ", "a", &Interpreter::OpShowArray},
+    // Type 3 glyph procedures.
+    {"d0", "nn", &Interpreter::OpNothing},
+    {"d1", "nnnnnn", &Interpreter::OpNothing},
+    // XObjects, shadings, marked content, compatibility sections.
+    {"Do", "/", &Interpreter::OpXObject},
+    {"sh", "/", &Interpreter::OpShading},
+    {"MP", "/", &Interpreter::OpNothing},
+    {"DP", "/*", &Interpreter::OpMarkedPoint},
+    {"BMC", "/", &Interpreter::OpBeginMarked},
+    {"BDC", "/*", &Interpreter::OpBeginMarkedProps},
+    {"EMC", "", &Interpreter::OpEndMarked},
+    {"BX", "", &Interpreter::OpBeginCompat},
+    {"EX", "", &Interpreter::OpEndCompat},
+};
+
+const OpSpec* Interpreter::Lookup(std::string_view word) {
+    static const OperatorIndex index(kOperators);
+    return index.Find(word);
+}
 
 }  // namespace
 

@@ -25,10 +25,22 @@ enum class ReadStatus {
     kTooLarge,    // the work budget of the page ran out; the content stops there
 };
 
+// What went wrong while reading content that the reader could step over. A form drawn more
+// than once counts once; unknown operators inside BX/EX compatibility sections do not count.
+struct ContentWarnings {
+    uint32_t syntaxErrors = 0;      // bad tokens, unbalanced brackets and restores, operands
+                                    // of the wrong kind or number
+    uint32_t unknownOperators = 0;  // words that are no operator
+    uint32_t missingResources = 0;  // names the resources do not hold (font, XObject,
+                                    // ExtGState, colour space, pattern, shading, properties)
+    bool Any() const { return syntaxErrors || unknownOperators || missingResources; }
+};
+
 struct ReadResult {
     Ref<ContentObj> content;  // what was read (also when the status is not kOk)
     ReadStatus status = ReadStatus::kOk;
     uint64_t operators = 0;  // operators executed, forms included
+    ContentWarnings warnings;
 };
 
 // A maxOperators that asks for no less than the page's budget of the running host's bounds.

@@ -1,4 +1,4 @@
-// The page-content tables: "PDFEditRead", "PDFEditWrite" and "PagePDEContent".
+// The page-content tables: "PDFEditRead", "PDFEditWrite", "PagePDEContent" and "ContentWarnings".
 #include <algorithm>
 #include <cmath>
 #include <set>
@@ -18,6 +18,7 @@ struct HeldContent : detail::DocAreaState {
         Ref<ContentObj> content;
         int count = 0;
         bool partial = false;  // cut short by the work budget: never written back
+        ContentWarnings warnings;
     };
     std::map<std::pair<QPDFObjGen, ExtensionID>, Entry> entries;
 };
@@ -448,6 +449,7 @@ public:
         entry.content = std::move(result.content);
         entry.count = 1;
         entry.partial = partial;
+        entry.warnings = result.warnings;
         return entry.content.get();
     }
 
@@ -469,6 +471,21 @@ public:
     }
 };
 
+class ContentWarningsTableImplClass final : public ContentWarningsTable {
+public:
+    bool PDPageGetContentWarnings(PDPage page, ExtensionID client,
+                                  PDEContentWarnings* out) override {
+        CheckPage(page);
+        if (!out) throw Error(errBadParameter);
+        const HeldContent::Entry* held = FindHeld(page, client);
+        if (!held) return false;
+        out->syntaxErrors = held->warnings.syntaxErrors;
+        out->unknownOperators = held->warnings.unknownOperators;
+        out->missingResources = held->warnings.missingResources;
+        return true;
+    }
+};
+
 }  // namespace
 }  // namespace pde
 
@@ -484,6 +501,11 @@ PDFEditWriteTable& PDFEditWriteTableImpl() {
 
 PagePDEContentTable& PagePDEContentTableImpl() {
     static pde::PageContentTable table;
+    return table;
+}
+
+ContentWarningsTable& ContentWarningsTableImpl() {
+    static pde::ContentWarningsTableImplClass table;
     return table;
 }
 
