@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "Holders.h"
 #include "PIMain.h"
 
 class CProgressBar;
@@ -127,7 +129,8 @@ private:
     unsigned short m_nContentAccessed = 0;
     int m_nCurrentPage = -1;
     std::vector<int> m_vecUnaccessiblePages;
-    std::vector<CPresentGlyphs*> m_vecPresentGlyphs;
+    std::vector<std::unique_ptr<CPresentGlyphs>> m_ownedRecords;
+    std::vector<CPresentGlyphs*> m_vecPresentGlyphs;  // the same, as the callers see them
 
     // Lookups answer exactly as a walk of m_vecPresentGlyphs from the start would; these only
     // make them cheap. Consecutive items nearly always share a font, so the last font seen
@@ -135,7 +138,7 @@ private:
     // without asking the host; otherwise the records are bucketed by the host's hash of their
     // dictionary, each bucket in record order, so a document with thousands of fonts does not
     // make the scan quadratic.
-    PDEFont m_lastFont = nullptr;
+    holders::PDEHolder m_lastFont;
     CPresentGlyphs* m_lastRecord = nullptr;
     std::unordered_map<size_t, std::vector<CPresentGlyphs*>> m_mapRecordsByHash;
 };
