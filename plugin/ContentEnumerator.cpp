@@ -277,12 +277,12 @@ CContentEnumerator::CContentEnumerator() = default;
 
 CContentEnumerator::CContentEnumerator(CFontPresentGlyphs* store) : m_pFontPresentGlyphs(store) {}
 
-CContentEnumerator::~CContentEnumerator() {
-    if (m_pProgressBar) {
-        m_pProgressBar->EndOperation();
-        delete m_pProgressBar;
-        m_pProgressBar = nullptr;
-    }
+CContentEnumerator::~CContentEnumerator() { EndProgress(); }
+
+void CContentEnumerator::EndProgress() {
+    if (!m_pProgressBar) return;
+    m_pProgressBar->EndOperation();
+    m_pProgressBar.reset();
 }
 
 int CContentEnumerator::EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* store) {
@@ -301,7 +301,7 @@ int CContentEnumerator::EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* stor
             last = gPDModelHFT->PDDocGetNumPages(*doc) - 1;
         }
 
-        m_pProgressBar = new CProgressBar();
+        m_pProgressBar = std::make_unique<CProgressBar>();
         m_pProgressBar->BeginOperation(Service.GetStringByID(10), asSessionScript);
         m_pProgressBar->Duration(last + 1);
 
@@ -327,11 +327,7 @@ int CContentEnumerator::EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* stor
         Service.ExceptionAlert("EnumerateDocContent");
     }
     store->SetCurrentPage(-1);
-    if (m_pProgressBar) {
-        m_pProgressBar->EndOperation();
-        delete m_pProgressBar;
-        m_pProgressBar = nullptr;
-    }
+    EndProgress();
     return result;
 }
 

@@ -176,8 +176,10 @@ private:
     int EnumerateTextObject(PDEText text);
     // Tells the font's record the resources in force here, unless it knows them already.
     void NoteUseResources(PDEFont font);
+    // Ends and drops the progress indicator of the page walk, if one runs.
+    void EndProgress();
 
-    CProgressBar* m_pProgressBar = nullptr;
+    std::unique_ptr<CProgressBar> m_pProgressBar;
     CFontPresentGlyphs* m_pFontPresentGlyphs = nullptr;
     // The resources of the page or appearance being walked, and the forms entered on the way
     // down to the element being walked (outermost first), whose own resources come first.

@@ -228,6 +228,11 @@ private:
     void AddFontPages();
     // "General Info" and its entries lead to the report's first page.
     void LinkGeneralInfo(PDBookmark generalInfo);
+    // The progress indicator of the font loop, which the font models also tell.
+    void StartProgress() {
+        m_progress = std::make_unique<CProgressBar>();
+        pProgressBar = m_progress.get();
+    }
 
     const std::string m_generalInfoTitle = Service.GetStringByID(33);
     // Destroyed in reverse order: the content walker first, then the builder.
@@ -235,6 +240,7 @@ private:
     CContentEnumerator m_contentEnumerator;
     std::unique_ptr<CFontPresentGlyphs> m_fontPresentGlyphs;
     std::vector<PDBookmark> m_infoBookmarks;
+    std::unique_ptr<CProgressBar> m_progress;
     PDDoc m_report = nullptr;
     bool m_generalInfoActive = false;
 };
@@ -306,7 +312,7 @@ void ReportRun::RecordFontsOnly(PDDoc doc, AVDoc avDoc, const std::string& docNa
     if (!m_glyphalyzer.PrepareRecordsOnly(docName, m_fontPresentGlyphs.get())) return;
     FillDocumentRecord(m_glyphalyzer.GetReportRecord().document, doc, avDoc, docName,
                        ReadProducer(doc).UTF8(), *m_fontPresentGlyphs, m_glyphalyzer);
-    pProgressBar = new CProgressBar();
+    StartProgress();
     pProgressBar->BeginOperation(Service.GetStringByID(37), asSessionScript);
     pProgressBar->Duration(static_cast<int>(fontArray.size()));
     for (size_t i = 0; i < fontArray.size(); ++i) {
@@ -373,7 +379,7 @@ void ReportRun::WriteGeneralInfo(PDDoc doc, AVDoc avDoc, const std::string& docN
 
 void ReportRun::AddFontPages() {
     int fonts = static_cast<int>(fontArray.size());
-    pProgressBar = new CProgressBar();
+    StartProgress();
     pProgressBar->BeginOperation(Service.GetStringByID(37), asSessionScript);
     pProgressBar->Duration(fonts);
 
@@ -401,10 +407,10 @@ void ReportRun::LinkGeneralInfo(PDBookmark generalInfo) {
 
 void ReportRun::CleanUp() {
     m_fontPresentGlyphs.reset();
-    if (pProgressBar) {
-        pProgressBar->EndOperation();
-        delete pProgressBar;
+    if (m_progress) {
+        m_progress->EndOperation();
         pProgressBar = nullptr;
+        m_progress.reset();
     }
     if (m_report && !m_glyphalyzer.GetGlyphAVDoc()) {
         // A failed run leaves no half-written general-info state behind for the next run,
