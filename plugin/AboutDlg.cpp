@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Holders.h"
 #include "PIMain.h"
 #include "Service.h"
 #include "wxInit.h"
@@ -38,20 +39,14 @@ void execHelpGlyphalyzer(void* clientData) {
 
     // The manual of the user's language when it is there, else the English one, which is
     // not tried first: when it is missing too, the host's open reports that.
-    ASPathName path = Service.ASPathFromUTF8(folder + Service.GetStringByID(9));
+    holders::PathHolder path(fs, Service.ASPathFromUTF8(folder + Service.GetStringByID(9)));
     ASFile file = nullptr;
-    if (path && gAcroSupportHFT->ASFileSysOpenFile(fs, path, ASFILE_READ, &file) == 0 && file) {
+    if (path.Get() && gAcroSupportHFT->ASFileSysOpenFile(fs, path.Get(), ASFILE_READ, &file) == 0 &&
+        file) {
         gAcroSupportHFT->ASFileClose(file);
     } else {
-        if (path) gAcroSupportHFT->ASFileSysReleasePath(fs, path);
-        path = Service.ASPathFromUTF8(folder + Service.GetStringByID(67));
+        path.Reset(Service.ASPathFromUTF8(folder + Service.GetStringByID(67)));
     }
-    if (!path) return;
-    try {
-        gAcroViewHFT->AVDocOpenFromFile(path, fs, nullptr);
-    } catch (...) {
-        gAcroSupportHFT->ASFileSysReleasePath(fs, path);
-        throw;
-    }
-    gAcroSupportHFT->ASFileSysReleasePath(fs, path);
+    if (!path.Get()) return;
+    gAcroViewHFT->AVDocOpenFromFile(path.Get(), fs, nullptr);
 }

@@ -38,23 +38,9 @@ PDFont CAcroFieldFontIndex::Find(const std::string& name) {
 }
 
 CAcroFormField::CAcroFormField(const PDAnnot& annot) : m_pdAnnot(annot) {
-    try {
-        ParseAcroFieldType();
-        if (gFormsHFT) m_cosField = gFormsHFT->AFFieldFromWidget(GetAcroFieldCosObj());
-        AcquireAcroFieldText();
-    } catch (...) {
-        if (m_pdeFont) gPDFEditWriteHFT->PDERelease(m_pdeFont);
-        m_pdeFont = nullptr;
-        throw;
-    }
-}
-
-CAcroFormField::~CAcroFormField() {
-    if (!m_pdeFont) return;
-    try {
-        gPDFEditWriteHFT->PDERelease(m_pdeFont);
-    } catch (...) {
-    }
+    ParseAcroFieldType();
+    if (gFormsHFT) m_cosField = gFormsHFT->AFFieldFromWidget(GetAcroFieldCosObj());
+    AcquireAcroFieldText();
 }
 
 bool CAcroFormField::AcroFieldHasType(AcroFieldType t) const {
@@ -151,7 +137,7 @@ void CAcroFormField::AcquireAcroFieldText() {
     }
     if (m_pdFont) {
         CosObj fontDict = gPDModelHFT->PDFontGetCosObj(m_pdFont);
-        m_pdeFont = gPDFEditWriteHFT->PDEFontCreateFromCosObj(&fontDict);
+        m_pdeFont.Reset(gPDFEditWriteHFT->PDEFontCreateFromCosObj(&fontDict));
     }
 
     if (AcroFieldHasType(AcroFieldText)) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "Holders.h"
 #include "PIMain.h"
 
 // A field's kind: the base value of its kind, plus the variant value (which includes the base
@@ -26,7 +27,6 @@ enum AcroFieldType : uint32_t {
 class CAcroFormField {
 public:
     explicit CAcroFormField(const PDAnnot& annot);
-    ~CAcroFormField();
     CAcroFormField(const CAcroFormField&) = delete;
     CAcroFormField& operator=(const CAcroFormField&) = delete;
 
@@ -42,7 +42,7 @@ public:
     float GetAcroFieldFontSize() const { return m_fFontSize; }
     void GetAcroFieldMatrix(ASFixedMatrix& out) const { out = m_matrix; }
     PDFont GetAcroFieldPDFont() const { return m_pdFont; }
-    PDEFont GetAcroFieldPDEFont() const { return m_pdeFont; }
+    PDEFont GetAcroFieldPDEFont() const { return m_pdeFont.Get(); }
 
     CosObj GetAcroFieldCosObj();
     CosObj GetAcroFieldTagCosObj(const char* key, bool inherit);
@@ -57,8 +57,8 @@ private:
     std::string m_strText;
     std::string m_strFontName;
     float m_fFontSize = 0.0f;
-    PDFont m_pdFont = nullptr;    // one of fontArray's, not owned
-    PDEFont m_pdeFont = nullptr;  // owned
+    PDFont m_pdFont = nullptr;  // one of fontArray's, not owned
+    holders::PDEHolder m_pdeFont;
 };
 
 // Finds the first font of fontArray with a given name (CService::GetPDFontName with the flag

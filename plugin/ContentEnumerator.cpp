@@ -10,6 +10,7 @@
 #include "GeneralInfoPage.h"
 #include "GlyphalyzerInit.h"
 #include "GlyphalyzerMenu.h"
+#include "Holders.h"
 #include "PageAnnotations.h"
 #include "PluginLimits.h"
 #include "ProgressBar.h"
@@ -151,26 +152,22 @@ void CPresentGlyphs::NoteUseResources(const std::vector<CosObj>& resources) {
 
 CFontPresentGlyphs::CFontPresentGlyphs(PDDoc* doc) : m_pdDoc(doc ? *doc : nullptr) {}
 
-CFontPresentGlyphs::~CFontPresentGlyphs() {
-    RememberLastFont(nullptr, nullptr);
-    for (CPresentGlyphs* record : m_vecPresentGlyphs) delete record;
-}
+CFontPresentGlyphs::~CFontPresentGlyphs() = default;
 
 void CFontPresentGlyphs::RememberLastFont(PDEFont font, CPresentGlyphs* record) {
-    if (font == m_lastFont) {
+    if (font == m_lastFont.Get()) {
         m_lastRecord = record;
         return;
     }
     try {
         if (font) gPDFEditWriteHFT->PDEAcquire(font);
-        if (m_lastFont) gPDFEditWriteHFT->PDERelease(m_lastFont);
     } catch (...) {
         // Without the reference the handle could later name another font: forget it.
-        m_lastFont = nullptr;
+        m_lastFont.Reset();
         m_lastRecord = nullptr;
         return;
     }
-    m_lastFont = font;
+    m_lastFont.Reset(font);
     m_lastRecord = record;
 }
 
@@ -183,16 +180,16 @@ CPresentGlyphs* CFontPresentGlyphs::FindRecordByCosObj(const CosObj& fontDict, s
 }
 
 CPresentGlyphs* CFontPresentGlyphs::FindRecord(PDEFont font, bool create) {
-    if (font && font == m_lastFont) return m_lastRecord;
+    if (font && font == m_lastFont.Get()) return m_lastRecord;
     CosObj fontDict;
     if (font) gPDFEditReadHFT->PDEFontGetCosObj(font, &fontDict);
     size_t hash = gCosHFT->CosObjHash(fontDict);
     CPresentGlyphs* record = FindRecordByCosObj(fontDict, hash);
     if (!record && create) {
-        auto fresh = std::make_unique<CPresentGlyphs>(fontDict);
-        m_vecPresentGlyphs.push_back(fresh.get());
-        m_mapRecordsByHash[hash].push_back(fresh.get());
-        record = fresh.release();
+        m_ownedRecords.push_back(std::make_unique<CPresentGlyphs>(fontDict));
+        record = m_ownedRecords.back().get();
+        m_vecPresentGlyphs.push_back(record);
+        m_mapRecordsByHash[hash].push_back(record);
     }
     if (record && font) RememberLastFont(font, record);
     return record;
@@ -281,12 +278,12 @@ CContentEnumerator::CContentEnumerator() = default;
 
 CContentEnumerator::CContentEnumerator(CFontPresentGlyphs* store) : m_pFontPresentGlyphs(store) {}
 
-CContentEnumerator::~CContentEnumerator() {
-    if (m_pProgressBar) {
-        m_pProgressBar->EndOperation();
-        delete m_pProgressBar;
-        m_pProgressBar = nullptr;
-    }
+CContentEnumerator::~CContentEnumerator() { EndProgress(); }
+
+void CContentEnumerator::EndProgress() {
+    if (!m_pProgressBar) return;
+    m_pProgressBar->EndOperation();
+    m_pProgressBar.reset();
 }
 
 int CContentEnumerator::EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* store) {
@@ -305,70 +302,46 @@ int CContentEnumerator::EnumerateDocContent(PDDoc* doc, CFontPresentGlyphs* stor
             last = gPDModelHFT->PDDocGetNumPages(*doc) - 1;
         }
 
-        m_pProgressBar = new CProgressBar();
+        m_pProgressBar = std::make_unique<CProgressBar>();
         m_pProgressBar->BeginOperation(Service.GetStringByID(10), asSessionScript);
         m_pProgressBar->Duration(last + 1);
 
         for (int i = first; i <= last; ++i) {
-            PDPage page = gPDModelHFT->PDDocAcquirePage(*doc, i);
+            holders::PageHolder held(gPDModelHFT->PDDocAcquirePage(*doc, i));
+            PDPage page = held.Get();
             store->SetCurrentPage(i);
-            bool stop = false;
-            try {
-                result = EnumeratePageContent(&page);
-                if (result != 0) store->AddUnaccessiblePageNum(i);
-                EnumeratePageAnnots(&page, store);
-                if (m_pProgressBar) {
-                    m_pProgressBar->CurrValue(i);
-                    m_pProgressBar->SetFontsInfo(
-                        FormatIntegers(Service.GetStringByID(11), {i + 1, last - first + 1}), 0);
-                    if (!m_pProgressBar->IsActive()) {
-                        result = -1;
-                        stop = true;
-                    }
+            result = EnumeratePageContent(&page);
+            if (result != 0) store->AddUnaccessiblePageNum(i);
+            EnumeratePageAnnots(&page, store);
+            if (m_pProgressBar) {
+                m_pProgressBar->CurrValue(i);
+                m_pProgressBar->SetFontsInfo(
+                    FormatIntegers(Service.GetStringByID(11), {i + 1, last - first + 1}), 0);
+                if (!m_pProgressBar->IsActive()) {
+                    result = -1;
+                    break;
                 }
-            } catch (...) {
-                try {
-                    gPDModelHFT->PDPageRelease(page);
-                } catch (...) {
-                }
-                throw;
             }
-            gPDModelHFT->PDPageRelease(page);
-            if (stop) break;
         }
     } catch (...) {
         result = -1;
         Service.ExceptionAlert("EnumerateDocContent");
     }
     store->SetCurrentPage(-1);
-    if (m_pProgressBar) {
-        m_pProgressBar->EndOperation();
-        delete m_pProgressBar;
-        m_pProgressBar = nullptr;
-    }
+    EndProgress();
     return result;
 }
 
 int CContentEnumerator::EnumeratePageContent(PDPage* page) {
     if (!page || !*page || !m_pFontPresentGlyphs) return -1;
     try {
-        PDEContent content = gPagePDEContentHFT->PDPageAcquirePDEContent(*page, gExtensionID);
+        holders::PageContentHolder held(*page, gExtensionID);
+        PDEContent content = held.Get();
         if (!content) return -1;
         m_pFontPresentGlyphs->CanAccessContent(1);
         SetContentResources(PageResources(*page));
-        int result;
-        try {
-            NoteContentWarnings(*page);
-            result = EnumerateContent(&content);
-        } catch (...) {
-            try {
-                gPagePDEContentHFT->PDPageReleasePDEContent(*page, gExtensionID);
-            } catch (...) {
-            }
-            throw;
-        }
-        gPagePDEContentHFT->PDPageReleasePDEContent(*page, gExtensionID);
-        return result;
+        NoteContentWarnings(*page);
+        return EnumerateContent(&content);
     } catch (...) {
         Service.ExceptionAlert("EnumeratePageContent");
         return -1;
@@ -412,15 +385,11 @@ int CContentEnumerator::EnumerateContentAt(PDEContent content, int depth) {
                     }
                     m_vecForms.push_back(elem);
                     m_lastNotedFont = nullptr;
-                    try {
-                        result = EnumerateContentAt(nested, depth + 1);
-                    } catch (...) {
+                    holders::OnExit leaveForm([this] {
                         m_vecForms.pop_back();
                         m_lastNotedFont = nullptr;
-                        throw;
-                    }
-                    m_vecForms.pop_back();
-                    m_lastNotedFont = nullptr;
+                    });
+                    result = EnumerateContentAt(nested, depth + 1);
                     break;
                 }
                 default:
@@ -514,19 +483,14 @@ int CContentEnumerator::EnumeratePageAnnots(PDPage* page, CFontPresentGlyphs* st
             std::string text = field.GetAcroFieldText();
             float size = Service.fAbs(field.GetAcroFieldFontSize());
 
-            ASText hostText = gAcroSupportHFT->ASTextFromUnicode(text.c_str(), kUTF8);
-            void* units = nullptr;
-            try {
-                units = gAcroSupportHFT->ASTextGetUnicodeCopy(hostText, kUTF16HostEndian);
-            } catch (...) {
-                gAcroSupportHFT->ASTextDestroy(hostText);
-                throw;
+            holders::HostMemory units;
+            {
+                CScopedASText hostText(gAcroSupportHFT->ASTextFromUnicode(text.c_str(), kUTF8));
+                units.Reset(
+                    gAcroSupportHFT->ASTextGetUnicodeCopy(hostText.Get(), kUTF16HostEndian));
             }
-            gAcroSupportHFT->ASTextDestroy(hostText);
             if (!units) continue;
-            std::unique_ptr<void, void (*)(void*)> unitsOwner(units,
-                                                              [](void* p) { gCoreHFT->Free(p); });
-            const auto* unit = static_cast<const unsigned char*>(units);
+            const auto* unit = static_cast<const unsigned char*>(units.Get());
             for (;; unit += 2) {
                 uint16_t value;
                 std::memcpy(&value, unit, 2);

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "Holders.h"
 #include "PIMain.h"
 #include "PageSet.h"
 
@@ -137,7 +139,8 @@ private:
     int m_nCurrentPage = -1;
     std::vector<int> m_vecUnaccessiblePages;
     std::vector<PageContentWarnings> m_vecContentWarnings;
-    std::vector<CPresentGlyphs*> m_vecPresentGlyphs;
+    std::vector<std::unique_ptr<CPresentGlyphs>> m_ownedRecords;
+    std::vector<CPresentGlyphs*> m_vecPresentGlyphs;  // the same, as the callers see them
 
     // Lookups answer exactly as a walk of m_vecPresentGlyphs from the start would; these only
     // make them cheap. Consecutive items nearly always share a font, so the last font seen
@@ -145,7 +148,7 @@ private:
     // without asking the host; otherwise the records are bucketed by the host's hash of their
     // dictionary, each bucket in record order, so a document with thousands of fonts does not
     // make the scan quadratic.
-    PDEFont m_lastFont = nullptr;
+    holders::PDEHolder m_lastFont;
     CPresentGlyphs* m_lastRecord = nullptr;
     std::unordered_map<size_t, std::vector<CPresentGlyphs*>> m_mapRecordsByHash;
 };
@@ -185,8 +188,10 @@ private:
     void NoteContentWarnings(PDPage page);
     // Tells the font's record the resources in force here, unless it knows them already.
     void NoteUseResources(PDEFont font);
+    // Ends and drops the progress indicator of the page walk, if one runs.
+    void EndProgress();
 
-    CProgressBar* m_pProgressBar = nullptr;
+    std::unique_ptr<CProgressBar> m_pProgressBar;
     CFontPresentGlyphs* m_pFontPresentGlyphs = nullptr;
     // The resources of the page or appearance being walked, and the forms entered on the way
     // down to the element being walked (outermost first), whose own resources come first.

@@ -10,6 +10,7 @@
 #include "Extraction.h"
 #include "FontInfo.h"
 #include "GeneralInfoPage.h"
+#include "Holders.h"
 #include "PageTitle.h"
 #include "PageUtil.h"
 #include "Service.h"
@@ -66,34 +67,15 @@ CCurrentFontPage::CCurrentFontPage(PDDoc report, PDPage page, PDEFont titleFont)
       m_fGlyphOffsetY(0.0f),
       m_nElementIndex(-1),
       m_nDrawnGlyphs(0),
-      m_pFontInfo(nullptr),
-      m_pPageTitle(nullptr),
-      m_pPresentGlyphs(nullptr),
-      m_pdeRGBSpace(nullptr) {}
+      m_pPresentGlyphs(nullptr) {}
 
-CCurrentFontPage::~CCurrentFontPage() {
-    if (m_pdeRGBSpace != nullptr) {
-        try {
-            gPDFEditWriteHFT->PDERelease(m_pdeRGBSpace);
-        } catch (...) {
-        }
-    }
-    if (m_pFallbackFont != nullptr) {
-        try {
-            gPDFEditWriteHFT->PDERelease(m_pFallbackFont);
-        } catch (...) {
-        }
-    }
-    delete m_pFontInfo;
-    delete m_pPageTitle;
-}
+CCurrentFontPage::~CCurrentFontPage() = default;
 
 void CCurrentFontPage::Initialize() {
     m_cosNull = gCosHFT->CosNewNull();
     m_cosOverlayGState = gCosHFT->CosNewNull();
-    if (m_pdeRGBSpace != nullptr) gPDFEditWriteHFT->PDERelease(m_pdeRGBSpace);
-    m_pdeRGBSpace = nullptr;
-    m_pdeRGBSpace = gPDFEditWriteHFT->PDEColorSpaceCreateFromName(Atom("DeviceRGB"));
+    m_pdeRGBSpace.Reset();
+    m_pdeRGBSpace.Reset(gPDFEditWriteHFT->PDEColorSpaceCreateFromName(Atom("DeviceRGB")));
 
     PDEHolder overlay(gPDFEditWriteHFT->PDEExtGStateCreateNew(m_cosDoc));
     gPDFEditWriteHFT->PDEExtGStateSetBlendMode(overlay.Get(), Atom("Overlay"));
@@ -102,10 +84,9 @@ void CCurrentFontPage::Initialize() {
 
 void CCurrentFontPage::ActivatePage() {
     m_pdeContent = gPagePDEContentHFT->PDPageAcquirePDEContent(m_pdPage, gExtensionID);
-    delete m_pPageTitle;
-    m_pPageTitle = nullptr;
-    m_pPageTitle = new CPageTitle(m_pTitleFont, kTitleLinePitch, kTitleLines);
-    FitTitleBesideLogo(m_pPageTitle, kFontPageLogo);
+    m_pPageTitle.reset();
+    m_pPageTitle = std::make_unique<CPageTitle>(m_pTitleFont, kTitleLinePitch, kTitleLines);
+    FitTitleBesideLogo(m_pPageTitle.get(), kFontPageLogo);
 }
 
 int CCurrentFontPage::ActivateFont(CosObj font, PDBookmark parent, CPresentGlyphs* usage) {
@@ -113,9 +94,8 @@ int CCurrentFontPage::ActivateFont(CosObj font, PDBookmark parent, CPresentGlyph
     if (IsNullObject(font, m_cosNull)) return -1;
     m_pPresentGlyphs = usage;
     m_parentBookmark = parent;
-    delete m_pFontInfo;
-    m_pFontInfo = nullptr;
-    m_pFontInfo = new CFontInfo(font, nullptr);
+    m_pFontInfo.reset();
+    m_pFontInfo = std::make_unique<CFontInfo>(font, nullptr);
     m_pFontInfo->Activate();
     m_pFontInfo->AcquireFontProgram();
     return 0;
@@ -287,7 +267,7 @@ int CCurrentFontPage::DrawFontGlyphBox(ASFixedRect* rect, int r, int g, int b) {
     try {
         PDEGraphicState gstate;
         gPDFEditWriteHFT->PDEDefaultGState(&gstate);
-        gstate.fillColorSpec.space = m_pdeRGBSpace;
+        gstate.fillColorSpec.space = m_pdeRGBSpace.Get();
         gstate.fillColorSpec.value = PDEColorValue{{r, g, b, 0}};
         PDEExtGState overlay = nullptr;
         if (!IsNullObject(m_cosOverlayGState, m_cosNull)) {
@@ -381,20 +361,16 @@ PDBookmark CCurrentFontPage::CreateFontBookmark(PDBookmark parent, const std::st
         int length = 0;
         char* pdfTitle = m_pFontInfo != nullptr ? m_pFontInfo->GetPDFMatchText(title, &length)
                                                 : Service.GetPDFMatchText(title, &length);
-        auto freeTitle = [&] {
-            if (m_pFontInfo != nullptr) {
-                m_pFontInfo->FreePDFMatchText(pdfTitle);
-            } else {
-                Service.FreePDFMatchText(pdfTitle);
-            }
-        };
-        try {
+        {
+            holders::OnExit freeTitle([&] {
+                if (m_pFontInfo != nullptr) {
+                    m_pFontInfo->FreePDFMatchText(pdfTitle);
+                } else {
+                    Service.FreePDFMatchText(pdfTitle);
+                }
+            });
             gPDModelHFT->PDBookmarkSetTitle(bookmark, pdfTitle, length);
-        } catch (...) {
-            freeTitle();
-            throw;
         }
-        freeTitle();
         PDAction action = Service.CreateViewDestinationAction(m_pdDoc, m_pdPage);
         if (gPDModelHFT->PDActionIsValid(action))
             gPDModelHFT->PDBookmarkSetAction(bookmark, action);
@@ -414,14 +390,8 @@ void CCurrentFontPage::CreateInfoBookmarkPack() {
             int length = 0;
             const char* kept = line->GetBuffer(length);
             if (length < 1 || strstr(kept, "CID x") != nullptr) continue;
-            ASText text = gAcroSupportHFT->ASTextFromUnicode(kept, kUTF8);
-            try {
-                Service.CreateInfoBookmark(m_fontBookmark, text);
-            } catch (...) {
-                gAcroSupportHFT->ASTextDestroy(text);
-                throw;
-            }
-            gAcroSupportHFT->ASTextDestroy(text);
+            CScopedASText text(gAcroSupportHFT->ASTextFromUnicode(kept, kUTF8));
+            Service.CreateInfoBookmark(m_fontBookmark, text.Get());
         }
     } catch (...) {
         Service.ExceptionAlert("CreateInfoBookmarkPack");
@@ -588,14 +558,14 @@ CCurrentFontPage::ExtractsAsCell CCurrentFontPage::ExtractsAsCellFor(int code, i
 }
 
 PDEFont CCurrentFontPage::FallbackLabelFont() {
-    if (m_pFallbackFont == nullptr) {
+    if (!m_pFallbackFont) {
         PDSysFontAttrs attrs;
         attrs.name = Atom("Helvetica-Oblique");
         PDSysFont sysFont = gPDSysFontHFT->PDFindSysFont(&attrs, sizeof(attrs), 1);
         if (sysFont != nullptr)
-            m_pFallbackFont = gPDFEditWriteHFT->PDEFontCreateFromSysFont(sysFont, 3);
+            m_pFallbackFont.Reset(gPDFEditWriteHFT->PDEFontCreateFromSysFont(sysFont, 3));
     }
-    return m_pFallbackFont != nullptr ? m_pFallbackFont : m_pTitleFont;
+    return m_pFallbackFont ? m_pFallbackFont.Get() : m_pTitleFont;
 }
 
 void CCurrentFontPage::DrawBoxes(const std::vector<Box>& boxes, const ASFixed* rgb,
@@ -603,7 +573,7 @@ void CCurrentFontPage::DrawBoxes(const std::vector<Box>& boxes, const ASFixed* r
     if (boxes.empty()) return;
     PDEGraphicState gstate;
     gPDFEditWriteHFT->PDEDefaultGState(&gstate);
-    gstate.fillColorSpec.space = m_pdeRGBSpace;
+    gstate.fillColorSpec.space = m_pdeRGBSpace.Get();
     gstate.fillColorSpec.value = PDEColorValue{{rgb[0], rgb[1], rgb[2], 0}};
     PDEExtGState blend = nullptr;
     if (blendMode != nullptr) blend = gPDFEditWriteHFT->PDEExtGStateCreateNew(m_cosDoc);
@@ -636,10 +606,10 @@ int CCurrentFontPage::DrawExtractsAsCells(const std::vector<ExtractsAsCell>& cel
         DrawBoxes(highlights, kUsedRGB, "Multiply");
         DrawBoxes(marks, kProblemRGB, nullptr);
 
-        PDEGraphicState fallbackState = pageutil::BlackRGBState(m_pdeRGBSpace);
+        PDEGraphicState fallbackState = pageutil::BlackRGBState(m_pdeRGBSpace.Get());
         fallbackState.fillColorSpec.value =
             PDEColorValue{{kFallbackRGB[0], kFallbackRGB[1], kFallbackRGB[2], 0}};
-        PDEGraphicState countState = pageutil::BlackRGBState(m_pdeRGBSpace);
+        PDEGraphicState countState = pageutil::BlackRGBState(m_pdeRGBSpace.Get());
         countState.fillColorSpec.value =
             PDEColorValue{{kUseCountRGB[0], kUseCountRGB[1], kUseCountRGB[2], 0}};
         PDEHolder labelText(gPDFEditWriteHFT->PDETextCreate());

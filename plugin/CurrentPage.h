@@ -3,10 +3,12 @@
 // multi-byte fonts built on it.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ContentEnumerator.h"
+#include "Holders.h"
 #include "PIMain.h"
 
 class CFontInfo;
@@ -74,7 +76,7 @@ public:
     bool HasToUnicodeSection();
     // The font model, once ActivateFont made it; and the font's bookmark, which leads to its
     // first page.
-    CFontInfo* GetFontInfo() const { return m_pFontInfo; }
+    CFontInfo* GetFontInfo() const { return m_pFontInfo.get(); }
     PDBookmark GetFontBookmark() const { return m_fontBookmark; }
 
     // Page geometry.
@@ -142,10 +144,10 @@ protected:
     float m_fGlyphOffsetY;
     int m_nElementIndex;
     int m_nDrawnGlyphs;
-    CFontInfo* m_pFontInfo;
-    CPageTitle* m_pPageTitle;
+    std::unique_ptr<CFontInfo> m_pFontInfo;
+    std::unique_ptr<CPageTitle> m_pPageTitle;
     CPresentGlyphs* m_pPresentGlyphs;
-    PDEColorSpace m_pdeRGBSpace;
+    holders::PDEHolder m_pdeRGBSpace;
 
 private:
     // The face of the fallback labels (Helvetica-Oblique), made on first use; the title font
@@ -158,7 +160,7 @@ private:
     // One filled path of the boxes, with a blend mode when one is given.
     void DrawBoxes(const std::vector<Box>& boxes, const ASFixed* rgb, const char* blendMode);
 
-    PDEFont m_pFallbackFont = nullptr;  // owned
+    holders::PDEHolder m_pFallbackFont;
 };
 
 // A simple (single-byte) font: the 256 codes in one grid.

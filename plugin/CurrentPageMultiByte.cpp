@@ -105,7 +105,7 @@ int CCurrentUnicodeFontPage::DrawFontGlyphs(float size) {
         gPDFEditWriteHFT->PDEDefaultGState(&plain);
         PDEGraphicState rgb;
         gPDFEditWriteHFT->PDEDefaultGState(&rgb);
-        rgb.fillColorSpec.space = m_pdeRGBSpace;
+        rgb.fillColorSpec.space = m_pdeRGBSpace.Get();
         PDEHolder text(gPDFEditWriteHFT->PDETextCreate());
         const bool vertical = m_pFontInfo->IsVerticalEncoding();
         const float dx = vertical ? 0.5f * size : 0.0f;
@@ -141,7 +141,7 @@ int CCurrentUnicodeFontPage::DrawFontGlyphNames() {
     CIndexToUnicodeMap* map = m_pFontInfo->GetBFCharMap();
     if (map == nullptr) return -1;
     try {
-        PDEGraphicState state = BlackRGBState(m_pdeRGBSpace);
+        PDEGraphicState state = BlackRGBState(m_pdeRGBSpace.Get());
         PDEHolder text(gPDFEditWriteHFT->PDETextCreate());
         LabelWriter labels(text.Get(), m_pTitleFont);
         ASFixedMatrix matrix;

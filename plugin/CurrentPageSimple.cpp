@@ -147,8 +147,8 @@ int CCurrentRegularFontPage::DrawFontGlyphNames() {
     try {
         CFontInfo& font = *m_pFontInfo;
         CIndexToUnicodeMap* map = font.GetBFCharMap();
-        PDEGraphicState nameState = BlackRGBState(m_pdeRGBSpace);
-        PDEGraphicState unicodeState = BlackRGBState(m_pdeRGBSpace);
+        PDEGraphicState nameState = BlackRGBState(m_pdeRGBSpace.Get());
+        PDEGraphicState unicodeState = BlackRGBState(m_pdeRGBSpace.Get());
         font.AssignStandardEncodingNames();
         char** names = font.GetEncodingArray();
         PDEHolder text(gPDFEditWriteHFT->PDETextCreate());

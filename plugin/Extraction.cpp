@@ -120,21 +120,40 @@ CodeExtraction ExtractCode(CFontInfo& font, int code, int codeLength) {
     return result;
 }
 
+namespace {
+
+// How each source is shown: its mark on the glyph pages and its name in the data.
+struct SourceLabels {
+    host::ExtractSource source;
+    char mark;
+    const char* name;
+};
+constexpr SourceLabels kSourceLabels[] = {
+    {host::kExtractToUnicode, '\0', "tounicode"},
+    {host::kExtractGlyphName, 'G', "glyph-name"},
+    {host::kExtractBuiltIn, 'P', "built-in-encoding"},
+    {host::kExtractCollection, 'R', "character-collection"},
+    {host::kExtractFontCmap, 'T', "font-cmap"},
+    // The data's names have none for the identity fallback; its codes read "none" there.
+    {host::kExtractIdentity, 'I', "none"},
+};
+
+const SourceLabels* LabelsOf(host::ExtractSource source) {
+    for (const SourceLabels& labels : kSourceLabels)
+        if (labels.source == source) return &labels;
+    return nullptr;
+}
+
+}  // namespace
+
 char SourceMark(host::ExtractSource source) {
-    switch (source) {
-        case host::kExtractGlyphName:
-            return 'G';
-        case host::kExtractBuiltIn:
-            return 'P';
-        case host::kExtractCollection:
-            return 'R';
-        case host::kExtractFontCmap:
-            return 'T';
-        case host::kExtractIdentity:
-            return 'I';
-        default:
-            return '\0';
-    }
+    const SourceLabels* labels = LabelsOf(source);
+    return labels != nullptr ? labels->mark : '\0';
+}
+
+const char* SourceName(host::ExtractSource source) {
+    const SourceLabels* labels = LabelsOf(source);
+    return labels != nullptr ? labels->name : "none";
 }
 
 std::string UnicodeLabel(const std::u32string& text) {

@@ -45,6 +45,8 @@ std::u32string TextOfMapValue(const char* value, int length, bool surrogate);
 // the ToUnicode map and for nothing. The marks are no hexadecimal digits, so that "U+0041G"
 // cannot be read as a longer value.
 char SourceMark(host::ExtractSource source);
+// The source's name in the results as data ("tounicode", "glyph-name", ...; "none" for nothing).
+const char* SourceName(host::ExtractSource source);
 
 // "U+XXXX" (several values joined with a space, as the existing labels are grouped) for the
 // text; empty for empty text.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "GeneralInfoPage.h"
+#include "Holders.h"
 #include "PageUtil.h"
 #include "Service.h"
 
@@ -334,13 +335,8 @@ int CExtractionSummary::BuildPages(const ReportRecord& record,
         page->Initialize();
         page->ActivatePage();
         if (pOrvaneLogo != nullptr) pOrvaneLogo->InsertLogo(m_pdDoc, pdPage, 0);
-        try {
-            next = DrawPage(*page, pagesMade, rows, next, record.document, fontBookmarks);
-        } catch (...) {
-            page->ReleasePage();
-            throw;
-        }
-        page->ReleasePage();
+        holders::OnExit writeBack([&page] { page->ReleasePage(); });
+        next = DrawPage(*page, pagesMade, rows, next, record.document, fontBookmarks);
     }
     return pagesMade;
 }

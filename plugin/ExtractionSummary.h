@@ -17,7 +17,7 @@ public:
     CExtractionSummaryPage(PDDoc report, PDPage page, PDEFont titleFont);
     // Inserts an element behind the ones made before it (and the logo) and releases it.
     void Add(PDEElement elem) { AddElement(elem); }
-    PDEColorSpace RGBSpace() const { return m_pdeRGBSpace; }
+    PDEColorSpace RGBSpace() const { return m_pdeRGBSpace.Get(); }
     PDPage Page() const { return m_pdPage; }
 };
 

@@ -138,7 +138,7 @@ void CFontInfo::CreateCIDTitleFont() {
             attrs.name = gCoreHFT->AtomFromString(candidate.c_str());
             PDSysFont sysFont = gPDSysFontHFT->PDFindSysFont(&attrs, sizeof attrs, 1);
             if (sysFont != nullptr) {
-                m_pdeCIDTitleFont = gPDFEditWriteHFT->PDEFontCreateFromSysFont(sysFont, 3);
+                m_pdeCIDTitleFont.Reset(gPDFEditWriteHFT->PDEFontCreateFromSysFont(sysFont, 3));
                 break;
             }
         }
@@ -153,5 +153,5 @@ bool CFontInfo::IsFarEastTitleFontNeeded(const std::string& name) {
     bool differs = text != nullptr && (static_cast<size_t>(length) != name.size() ||
                                        std::memcmp(text, name.data(), name.size()) != 0);
     FreePDFMatchText(text);
-    return differs && m_pdeCIDTitleFont != nullptr;
+    return differs && static_cast<bool>(m_pdeCIDTitleFont);
 }

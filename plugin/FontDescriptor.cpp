@@ -5,6 +5,7 @@
 
 #include "Errors.h"
 #include "FontInfo.h"
+#include "Holders.h"
 #include "Service.h"
 #include "StreamParser.h"
 
@@ -123,13 +124,8 @@ int CFontDescriptor::AcquireCharSet() {
         ASInt32 length = 0;
         char* bytes = gCosHFT->CosCopyStringValue(charSet, &length);
         if (bytes == nullptr) return 0;
-        try {
-            SplitCharSet(bytes, length, m_charSet);
-        } catch (...) {
-            gCoreHFT->Free(bytes);
-            throw;
-        }
-        gCoreHFT->Free(bytes);
+        holders::HostMemory copy(bytes);
+        SplitCharSet(bytes, length, m_charSet);
         return 0;
     } catch (const host::Error&) {
         Service.ExceptionAlert("AcquireCharSet");

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "GlyphalyzerMenu.h"
+#include "Holders.h"
 #include "PluginLimits.h"
 #include "ProgressBar.h"
 #include "Service.h"
@@ -89,10 +90,7 @@ CFontInfo::CFontInfo(CosObj font, CFontInfo* parent)
 CFontInfo::~CFontInfo() {
     // Host calls cannot throw out of a destructor; what cannot be released is left to the
     // host's document.
-    try {
-        if (m_pdeFont != nullptr) gPDFEditWriteHFT->PDERelease(m_pdeFont);
-    } catch (...) {
-    }
+    m_pdeFont.Reset();
     try {
         if (m_pEncodingArray != nullptr) {
             // The names AssignStandardEncodingNames put in are this program's constants,
@@ -105,11 +103,7 @@ CFontInfo::~CFontInfo() {
     }
     m_pToUnicodeSection.reset();
     m_pFontDescriptor.reset();
-    try {
-        if (m_pdeCIDTitleFont != nullptr) gPDFEditWriteHFT->PDERelease(m_pdeCIDTitleFont);
-    } catch (...) {
-    }
-    for (CFontInfo* descendant : m_descendantFonts) delete descendant;
+    m_pdeCIDTitleFont.Reset();
     m_descendantFonts.clear();
     m_errorStates.clear();
 }
@@ -118,8 +112,8 @@ int CFontInfo::Activate() {
     try {
         if (IsType(m_cosFont, CosNull)) return -1;
         m_pdFont = gPDModelHFT->PDFontFromCosObj(m_cosFont);
-        m_pdeFont = gPDFEditWriteHFT->PDEFontCreateFromCosObj(&m_cosFont);
-        if (m_pdeFont == nullptr) return -1;
+        m_pdeFont.Reset(gPDFEditWriteHFT->PDEFontCreateFromCosObj(&m_cosFont));
+        if (!m_pdeFont) return -1;
         m_strFontName = Service.GetPDFontName(m_pdFont, false);
         const char* subtype = gCoreHFT->AtomGetString(gPDModelHFT->PDFontGetSubtype(m_pdFont));
         m_strFontType = subtype != nullptr ? subtype : "";
@@ -215,9 +209,8 @@ int CFontInfo::AcquireDescendantFont() {
             }
             CosObj font = gCosHFT->CosArrayGet(fonts, i);
             if (!IsType(font, CosDict) || gCosHFT->CosObjEqual(font, m_cosFont)) continue;
-            auto descendant = std::make_unique<CFontInfo>(font, this);
-            m_descendantFonts.push_back(descendant.get());
-            descendant.release()->Activate();
+            m_descendantFonts.push_back(std::make_unique<CFontInfo>(font, this));
+            m_descendantFonts.back()->Activate();
         }
         return 0;
     } catch (const host::Error&) {
@@ -279,7 +272,7 @@ int CFontInfo::GetWinCharSet() const {
 
 CFontInfo* CFontInfo::GetNthDescendantFonts(int n) const {
     if (n < 0 || n >= GetNumOfDescendantFonts()) return nullptr;
-    return m_descendantFonts[n];
+    return m_descendantFonts[n].get();
 }
 
 bool CFontInfo::GetCIDSystemInfo(Font_CIDSystemInfo* out) const {
@@ -292,7 +285,7 @@ bool CFontInfo::GetCIDSystemInfo(Font_CIDSystemInfo* out) const {
 long CFontInfo::GetFontFileLength() const {
     if (m_pFontDescriptor == nullptr) return 0;
     if (m_pFontDescriptor->GetFontFileLength() != 0) return m_pFontDescriptor->GetFontFileLength();
-    for (const CFontInfo* descendant : m_descendantFonts) {
+    for (const auto& descendant : m_descendantFonts) {
         const CFontDescriptor* descriptor = descendant->GetFontDescriptor();
         if (descriptor != nullptr && descriptor->GetFontFileLength() > 0)
             return descriptor->GetFontFileLength();
@@ -324,7 +317,7 @@ char* CFontInfo::GetPDFMatchText(const std::string& name, int* length) {
 void CFontInfo::FreePDFMatchText(char* text) { Service.FreePDFMatchText(text); }
 
 bool CFontInfo::IsMultiByte() const {
-    return m_pdeFont != nullptr && gPDFEditReadHFT->PDEFontIsMultiByte(m_pdeFont);
+    return m_pdeFont && gPDFEditReadHFT->PDEFontIsMultiByte(m_pdeFont.Get());
 }
 
 bool CFontInfo::IsEmbedded() const {
@@ -458,7 +451,7 @@ void CFontInfo::AcquireGlyphWidths() {
 void CFontInfo::Acquire256GlyphWidths() {
     try {
         ASInt16 widths[256] = {};
-        gPDFEditReadHFT->PDEFontGetWidths(m_pdeFont, widths);
+        gPDFEditReadHFT->PDEFontGetWidths(m_pdeFont.Get(), widths);
         for (ASInt16 width : widths) {
             m_glyphWidths.push_back(width);
             if (width > m_nMaxWidth) m_nMaxWidth = width;
@@ -470,7 +463,7 @@ void CFontInfo::Acquire256GlyphWidths() {
 
 void CFontInfo::AcquireDescendantGlyphWidths() {
     try {
-        for (const CFontInfo* descendant : m_descendantFonts) {
+        for (const auto& descendant : m_descendantFonts) {
             const std::vector<ASInt16>& widths = descendant->GetGlyphsWidthArray();
             int count = static_cast<int>(widths.size());
             if (count == 0) continue;
@@ -551,31 +544,26 @@ long CFontInfo::ReadDecodedStream(const CosObj& stream, long long bound, std::ve
         std::min({bound, cap, CurrentPluginLimits().maxDecodedFontData - m_nDecodedBytes});
     if (limit < 0) limit = 0;
 
-    ASStm stm = gCosHFT->CosStreamOpenStm(stream, cosOpenFiltered);
+    holders::StmHolder stm(gCosHFT->CosStreamOpenStm(stream, cosOpenFiltered));
     long long total = 0;
     bool more = false;
-    try {
-        constexpr long long kChunk = 64 * 1024;
-        out.clear();
-        while (total < limit) {
-            long long want = std::min(stopAtFirst ? 1LL : kChunk, limit - total);
-            out.resize(static_cast<size_t>(total + want));
-            ASInt32 got =
-                gCosHFT->ASStmRead(out.data() + total, 1, static_cast<ASInt32>(want), stm);
-            if (got <= 0) break;
-            total += std::min<long long>(got, want);
-            if (stopAtFirst) break;
-        }
-        // Only a cut made by the safety bounds is worth telling, not the caller's own bound.
-        if (!stopAtFirst && limit < bound && total == limit) {
-            char probe = 0;
-            more = gCosHFT->ASStmRead(&probe, 1, 1, stm) > 0;
-        }
-    } catch (...) {
-        gCosHFT->ASStmClose(stm);
-        throw;
+    constexpr long long kChunk = 64 * 1024;
+    out.clear();
+    while (total < limit) {
+        long long want = std::min(stopAtFirst ? 1LL : kChunk, limit - total);
+        out.resize(static_cast<size_t>(total + want));
+        ASInt32 got =
+            gCosHFT->ASStmRead(out.data() + total, 1, static_cast<ASInt32>(want), stm.Get());
+        if (got <= 0) break;
+        total += std::min<long long>(got, want);
+        if (stopAtFirst) break;
     }
-    gCosHFT->ASStmClose(stm);
+    // Only a cut made by the safety bounds is worth telling, not the caller's own bound.
+    if (!stopAtFirst && limit < bound && total == limit) {
+        char probe = 0;
+        more = gCosHFT->ASStmRead(&probe, 1, 1, stm.Get()) > 0;
+    }
+    stm.Reset();
     out.resize(static_cast<size_t>(total));
     out.push_back(0);
     m_nDecodedBytes += total;

@@ -12,6 +12,7 @@
 #include "ContentEnumerator.h"  // TextOrientation
 #include "Errors.h"             // ErrorCode
 #include "FontDescriptor.h"
+#include "Holders.h"
 #include "PIMain.h"
 #include "UnicodeSupport.h"
 
@@ -81,8 +82,8 @@ public:
     std::string GetFontType() const { return m_strFontType; }
     std::string GetEncoding() const { return m_strEncoding; }
     PDFont GetPDFont() const { return m_pdFont; }
-    PDEFont GetPDEFont() const { return m_pdeFont; }
-    PDEFont GetCIDTitlePDEFont() const { return m_pdeCIDTitleFont; }
+    PDEFont GetPDEFont() const { return m_pdeFont.Get(); }
+    PDEFont GetCIDTitlePDEFont() const { return m_pdeCIDTitleFont.Get(); }
     CosObj GetFontCosObj() const { return m_cosFont; }
     char** GetEncodingArray() const { return m_pEncodingArray; }
     CFontDescriptor* GetFontDescriptor() const { return m_pFontDescriptor.get(); }
@@ -187,8 +188,8 @@ private:
 
     CosObj m_cosFont;
     PDFont m_pdFont = nullptr;
-    PDEFont m_pdeFont = nullptr;
-    PDEFont m_pdeCIDTitleFont = nullptr;
+    holders::PDEHolder m_pdeFont;
+    holders::PDEHolder m_pdeCIDTitleFont;
     int m_nFirstChar = 0;
     int m_nLastChar = 255;
     int m_nMaxWidth = 0;
@@ -208,7 +209,7 @@ private:
     std::unique_ptr<CFontDescriptor> m_pFontDescriptor;
     CFarEastEncoding m_farEastEncoding;
     std::vector<ASInt16> m_glyphWidths;
-    std::vector<CFontInfo*> m_descendantFonts;  // owned
+    std::vector<std::unique_ptr<CFontInfo>> m_descendantFonts;
     std::vector<::ErrorCode> m_errorStates;
 
     // Entries of the host's encoding array that AssignStandardEncodingNames filled with this

@@ -221,20 +221,13 @@ std::string HexBytes(const std::string& bytes) {
     return out;
 }
 
-FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const CosObj& original,
-                           const std::string& usedIn) {
-    FontRecord record;
-    record.objectNumber = gCosHFT->CosObjGetID(original);
-    record.generation = gCosHFT->CosObjGetGeneration(original);
-    record.name = font.GetFontName();
-    record.subtype = font.GetFontType();
-    record.usedIn = usedIn;
-    const CFontInfo* descendant = font.GetNthDescendantFonts(0);
-    if (descendant != nullptr) {
-        record.descendantName = descendant->GetFontName();
-        record.descendantSubtype = descendant->GetFontType();
-    }
+namespace {
 
+// Codes without a glyph with the message id of their reason.
+using CodesWithoutGlyph = std::vector<std::pair<int, const UsedCode*>>;
+
+// Embedding and what the host's font loader made of the embedded program.
+void RecordProgram(FontRecord& record, const CFontInfo& font) {
     record.embedded = font.IsEmbedded();
     record.subset = font.IsSubset();
     record.coreFont = font.IsPDFCoreFont();
@@ -251,7 +244,10 @@ FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const C
                                     strnlen(program->format, sizeof program->format));
     }
     record.fallbacksKnown = gExtractsAsHFT != nullptr;
+}
 
+// Encoding, code range and character collection.
+void RecordEncoding(FontRecord& record, CFontInfo& font) {
     const char* encodingName = font.GetPDFont() != nullptr
                                    ? gPDModelHFT->PDFontGetEncodingName(font.GetPDFont())
                                    : nullptr;
@@ -274,6 +270,94 @@ FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const C
         record.ordering = collection.ordering;
         record.supplement = collection.supplement;
     }
+}
+
+// One used code: its bytes, pages, extraction and glyph; the reason it has no glyph (0: it
+// has one) goes to reason.
+UsedCode RecordUsedCode(const FontRecord& record, CFontInfo& font, const CPresentGlyphs& usage,
+                        int code, int count, int& reason) {
+    UsedCode used;
+    used.code = code;
+    used.count = count;
+    int length = 1;
+    PDEFont pdeFont = font.GetPDEFont();
+    if (record.multiByte && pdeFont != nullptr) {
+        length = std::clamp<int>(
+            gPDFEditReadHFT->PDEFontGetCodeLength(pdeFont, static_cast<ASUns32>(code)), 1, 4);
+    }
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    const int written = Service.GetIndexAsUns8(code, length, bytes);
+    used.bytes.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(written));
+    if (const CPageSet* pages = usage.GetIndexPages(code)) used.pages = *pages;
+    CodeExtraction extracted = ExtractCode(font, code, written);
+    const bool textProblem = extracted.IsTextProblem();
+    used.text = std::move(extracted.text);
+    used.source = extracted.source;
+    used.glyphName = std::move(extracted.glyphName);
+    char** names = font.GetEncodingArray();
+    if (used.glyphName.empty() && !record.multiByte && names != nullptr && code >= 0 &&
+        code < 256 && names[code] != nullptr) {
+        used.glyphName = names[code];
+    }
+    reason = MissingGlyphReason(font, record, code, extracted.glyphPresent);
+    if (reason != 0) {
+        used.glyph = GlyphState::Missing;
+    } else if (extracted.glyphPresent == 1) {
+        used.glyph = GlyphState::Present;
+    }
+    used.problem = textProblem || used.glyph == GlyphState::Missing;
+    return used;
+}
+
+// The used codes with their counts and pages; the codes without a glyph, ordered by reason.
+CodesWithoutGlyph RecordUsedCodes(FontRecord& record, CFontInfo& font,
+                                  const CPresentGlyphs& usage) {
+    CodesWithoutGlyph withoutGlyph;
+    record.usedCodes.reserve(usage.GetIndexMap().size());
+    for (const auto& [code, count] : usage.GetIndexMap()) {
+        int reason = 0;
+        UsedCode used = RecordUsedCode(record, font, usage, code, count, reason);
+        record.uses += count;
+        if (used.source == host::kExtractToUnicode) {
+            ++record.fromToUnicode;
+        } else if (used.source != host::kExtractNone) {
+            ++record.fromFallback;
+        } else {
+            ++record.notExtracted;
+        }
+        record.pages.Merge(used.pages);
+        record.usedCodes.push_back(std::move(used));
+        if (reason != 0) withoutGlyph.emplace_back(reason, nullptr);
+    }
+    // The pointers are taken once the list no longer grows.
+    size_t next = 0;
+    for (const UsedCode& used : record.usedCodes) {
+        if (used.glyph != GlyphState::Missing) continue;
+        withoutGlyph[next++].second = &used;
+    }
+    std::stable_sort(withoutGlyph.begin(), withoutGlyph.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return withoutGlyph;
+}
+
+}  // namespace
+
+FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const CosObj& original,
+                           const std::string& usedIn) {
+    FontRecord record;
+    record.objectNumber = gCosHFT->CosObjGetID(original);
+    record.generation = gCosHFT->CosObjGetGeneration(original);
+    record.name = font.GetFontName();
+    record.subtype = font.GetFontType();
+    record.usedIn = usedIn;
+    const CFontInfo* descendant = font.GetNthDescendantFonts(0);
+    if (descendant != nullptr) {
+        record.descendantName = descendant->GetFontName();
+        record.descendantSubtype = descendant->GetFontType();
+    }
+
+    RecordProgram(record, font);
+    RecordEncoding(record, font);
 
     std::string toUnicodeName;
     record.toUnicode = StateOf(font, &toUnicodeName);
@@ -287,65 +371,8 @@ FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const C
     record.hasCIDSet = font.HasCIDSet();
     record.glyphTableFailed = font.HasErrorState(errGlyphTable);
 
-    // Codes without a glyph with the message id of their reason, ordered by reason.
-    std::vector<std::pair<int, const UsedCode*>> withoutGlyph;
-    if (usage != nullptr) {
-        char** names = font.GetEncodingArray();
-        PDEFont pdeFont = font.GetPDEFont();
-        record.usedCodes.reserve(usage->GetIndexMap().size());
-        for (const auto& [code, count] : usage->GetIndexMap()) {
-            UsedCode used;
-            used.code = code;
-            used.count = count;
-            int length = 1;
-            if (record.multiByte && pdeFont != nullptr) {
-                length = std::clamp<int>(
-                    gPDFEditReadHFT->PDEFontGetCodeLength(pdeFont, static_cast<ASUns32>(code)), 1,
-                    4);
-            }
-            unsigned char bytes[4] = {0, 0, 0, 0};
-            const int written = Service.GetIndexAsUns8(code, length, bytes);
-            used.bytes.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(written));
-            if (const CPageSet* pages = usage->GetIndexPages(code)) used.pages = *pages;
-            CodeExtraction extracted = ExtractCode(font, code, written);
-            const bool textProblem = extracted.IsTextProblem();
-            used.text = std::move(extracted.text);
-            used.source = extracted.source;
-            used.glyphName = std::move(extracted.glyphName);
-            if (used.glyphName.empty() && !record.multiByte && names != nullptr && code >= 0 &&
-                code < 256 && names[code] != nullptr) {
-                used.glyphName = names[code];
-            }
-            const int reason = MissingGlyphReason(font, record, code, extracted.glyphPresent);
-            if (reason != 0) {
-                used.glyph = GlyphState::Missing;
-            } else if (extracted.glyphPresent == 1) {
-                used.glyph = GlyphState::Present;
-            }
-            used.problem = textProblem || used.glyph == GlyphState::Missing;
-
-            record.uses += count;
-            if (used.source == host::kExtractToUnicode) {
-                ++record.fromToUnicode;
-            } else if (used.source != host::kExtractNone) {
-                ++record.fromFallback;
-            } else {
-                ++record.notExtracted;
-            }
-            record.pages.Merge(used.pages);
-            record.usedCodes.push_back(std::move(used));
-            if (reason != 0) withoutGlyph.emplace_back(reason, nullptr);
-        }
-        // The pointers are taken once the list no longer grows.
-        size_t next = 0;
-        for (const UsedCode& used : record.usedCodes) {
-            if (used.glyph != GlyphState::Missing) continue;
-            withoutGlyph[next++].second = &used;
-        }
-        std::stable_sort(withoutGlyph.begin(), withoutGlyph.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-    }
-
+    CodesWithoutGlyph withoutGlyph;
+    if (usage != nullptr) withoutGlyph = RecordUsedCodes(record, font, *usage);
     AddFontProblems(record, toUnicodeName, withoutGlyph);
     return record;
 }

@@ -10,6 +10,7 @@
 #include <qpdf/QPDFCryptoProvider.hh>
 #include <vector>
 
+#include "Holders.h"
 #include "PageTitle.h"
 #include "PageUtil.h"
 #include "PluginLimits.h"
@@ -44,7 +45,7 @@ ASFixedRect ReportMediaBox() {
 CGeneralInfoPage::CGeneralInfoPage(PDDoc report, PDPage page, PDEFont titleFont)
     : CCurrentFontPage(report, page, titleFont) {}
 
-CPageTitle* CGeneralInfoPage::GetPageTitle() { return m_pPageTitle; }
+CPageTitle* CGeneralInfoPage::GetPageTitle() { return m_pPageTitle.get(); }
 
 int CGeneralInfoPage::AdoptTitleText() {
     try {
@@ -241,14 +242,6 @@ bool IsShippedLogo(ASFile file) {
     return strcasecmp(hex.c_str(), kOrvaneLogoSha256) == 0;
 }
 
-void CloseQuietly(ASFile file) {
-    if (file == nullptr) return;
-    try {
-        gAcroSupportHFT->ASFileClose(file);
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 CLogo::CLogo() : m_strFileName("Orvane_logo.pdf"), m_pdOwnerDoc(nullptr), m_pathName(nullptr) {}
@@ -340,7 +333,6 @@ int CLogo::CheckLogoPrecense() {
 }
 
 int CLogo::CheckLogoFile(const std::string& folder) {
-    ASFile file = nullptr;
     try {
         m_strFullPath = folder + m_strFileName;
         ASFileSys fileSys = gAcroSupportHFT->ASGetDefaultFileSys();
@@ -350,23 +342,22 @@ int CLogo::CheckLogoFile(const std::string& folder) {
             gAcroSupportHFT->ASFileSysReleasePath(fileSys, old);
         }
         m_pathName = Service.ASPathFromUTF8(m_strFullPath);
+        ASFile opened = nullptr;
         if (m_pathName == nullptr ||
-            gAcroSupportHFT->ASFileSysOpenFile(fileSys, m_pathName, ASFILE_READ, &file) != 0 ||
-            file == nullptr) {
+            gAcroSupportHFT->ASFileSysOpenFile(fileSys, m_pathName, ASFILE_READ, &opened) != 0 ||
+            opened == nullptr) {
             Service.AlertNoteASText(Service.GetStringByID(57));
             return -1;
         }
-        const bool shipped = IsShippedLogo(file);
-        ASFile opened = file;
-        file = nullptr;
-        gAcroSupportHFT->ASFileClose(opened);
+        holders::FileHolder file(opened);
+        const bool shipped = IsShippedLogo(file.Get());
+        file.Reset();
         if (!shipped) {
             Service.AlertNoteASText(Service.GetStringByID(57));
             return -2;
         }
         return 0;
     } catch (...) {
-        CloseQuietly(file);
         Service.ExceptionAlert("CLogo::CheckLogoPrecense");
         return -1;
     }
@@ -377,22 +368,19 @@ int CLogo::AcquireLogoXObjects(PDDoc report) {
     m_pdOwnerDoc = nullptr;
     if (m_strFullPath.empty() || m_pathName == nullptr) return 0;
 
-    ASFile file = nullptr;
-    PDDoc logoDoc = nullptr;
-    PDPage page = nullptr;
-    bool contentHeld = false;
     try {
         ASFileSys fileSys = gAcroSupportHFT->ASGetDefaultFileSys();
+        ASFile opened = nullptr;
         const ASInt32 error =
-            gAcroSupportHFT->ASFileSysOpenFile(fileSys, m_pathName, ASFILE_READ, &file);
+            gAcroSupportHFT->ASFileSysOpenFile(fileSys, m_pathName, ASFILE_READ, &opened);
         if (error != 0) return error;
-        logoDoc = gPDModelHFT->PDDocOpenFromASFile(file, nullptr, false);
-        if (gPDModelHFT->PDDocGetNumPages(logoDoc) == 2) {
+        holders::FileHolder file(opened);
+        holders::DocHolder logoDoc(gPDModelHFT->PDDocOpenFromASFile(file.Get(), nullptr, false));
+        if (gPDModelHFT->PDDocGetNumPages(logoDoc.Get()) == 2) {
             for (int i = 0; i < 2; ++i) {
-                page = gPDModelHFT->PDDocAcquirePage(logoDoc, i);
-                PDEContent content =
-                    gPagePDEContentHFT->PDPageAcquirePDEContent(page, gExtensionID);
-                contentHeld = true;
+                holders::PageHolder page(gPDModelHFT->PDDocAcquirePage(logoDoc.Get(), i));
+                holders::PageContentHolder held(page.Get(), gExtensionID);
+                PDEContent content = held.Get();
                 const ASInt32 count =
                     content != nullptr ? gPDFEditReadHFT->PDEContentGetNumElems(content) : 0;
                 for (ASInt32 e = 0; e < count; ++e) {
@@ -411,28 +399,10 @@ int CLogo::AcquireLogoXObjects(PDDoc report) {
                     m_variants[i].nKind = kind;
                     break;
                 }
-                contentHeld = false;
-                gPagePDEContentHFT->PDPageReleasePDEContent(page, gExtensionID);
-                PDPage done = page;
-                page = nullptr;
-                gPDModelHFT->PDPageRelease(done);
             }
         }
-        PDDoc doneDoc = logoDoc;
-        logoDoc = nullptr;
-        gPDModelHFT->PDDocClose(doneDoc);
-        ASFile doneFile = file;
-        file = nullptr;
-        gAcroSupportHFT->ASFileClose(doneFile);
         return 0;
     } catch (...) {
-        try {
-            if (contentHeld) gPagePDEContentHFT->PDPageReleasePDEContent(page, gExtensionID);
-            if (page != nullptr) gPDModelHFT->PDPageRelease(page);
-            if (logoDoc != nullptr) gPDModelHFT->PDDocClose(logoDoc);
-        } catch (...) {
-        }
-        CloseQuietly(file);
         Service.ExceptionAlert("CLogo::AcquireLogoXObject");
         return -1;
     }
@@ -453,7 +423,6 @@ int CLogo::KeepLogoXObject(PDDoc report, CosObj object, int variant) {
 
 int CLogo::InsertLogo(PDDoc report, PDPage page, int variant) {
     if (!HasLogo(variant)) return 0;
-    bool contentHeld = false;
     try {
         if (report != m_pdOwnerDoc) {
             // Both graphics move to the new owner: a graphic left behind would be a reference
@@ -467,37 +436,22 @@ int CLogo::InsertLogo(PDDoc report, PDPage page, int variant) {
             m_pdOwnerDoc = report;
         }
         LogoVariant& logo = m_variants[variant];
-        PDEContent content = gPagePDEContentHFT->PDPageAcquirePDEContent(page, gExtensionID);
-        contentHeld = true;
-        PDEElement elem = nullptr;
+        holders::PageContentHolder content(page, gExtensionID);
+        // The content takes its own reference to the element.
+        holders::PDEHolder elem;
         if (logo.nKind == kPDEImage) {
-            elem = gPDFEditWriteHFT->PDEImageCreateFromCosObj(&logo.cosLogo, &logo.matrix, nullptr,
-                                                              nullptr);
+            elem.Reset(gPDFEditWriteHFT->PDEImageCreateFromCosObj(&logo.cosLogo, &logo.matrix,
+                                                                  nullptr, nullptr));
         } else if (logo.nKind == kPDEForm) {
-            elem = gPDFEditWriteHFT->PDEFormCreateFromCosObj(&logo.cosLogo, nullptr, &logo.matrix);
+            elem.Reset(
+                gPDFEditWriteHFT->PDEFormCreateFromCosObj(&logo.cosLogo, nullptr, &logo.matrix));
         }
-        if (elem != nullptr && content != nullptr) {
-            try {
-                gPDFEditWriteHFT->PDEContentAddElem(content, kPDEBeforeFirst, elem);
-            } catch (...) {
-                gPDFEditWriteHFT->PDERelease(elem);
-                throw;
-            }
-            gPDFEditWriteHFT->PDERelease(elem);
-        } else if (elem != nullptr) {
-            gPDFEditWriteHFT->PDERelease(elem);
-        }
+        if (elem && content.Get() != nullptr)
+            gPDFEditWriteHFT->PDEContentAddElem(content.Get(), kPDEBeforeFirst, elem.Get());
+        elem.Reset();
         gPagePDEContentHFT->PDPageSetPDEContent(page, gExtensionID);
-        contentHeld = false;
-        gPagePDEContentHFT->PDPageReleasePDEContent(page, gExtensionID);
         return 0;
     } catch (...) {
-        if (contentHeld) {
-            try {
-                gPagePDEContentHFT->PDPageReleasePDEContent(page, gExtensionID);
-            } catch (...) {
-            }
-        }
         Service.ExceptionAlert("CLogo::InsertLogo");
         return -1;
     }

@@ -10,6 +10,7 @@
 #include "FontInfo.h"
 #include "GeneralInfoPage.h"
 #include "GlyphalyzerMenu.h"
+#include "Holders.h"
 #include "Service.h"
 #include "Type3Resources.h"
 
@@ -19,13 +20,8 @@ namespace {
 void SetInfoText(PDDoc doc, const char* key, const std::string& text) {
     int length = 0;
     char* bytes = Service.GetPDFMatchText(text, &length);
-    try {
-        gPDModelHFT->PDDocSetInfo(doc, key, bytes, length);
-    } catch (...) {
-        Service.FreePDFMatchText(bytes);
-        throw;
-    }
-    Service.FreePDFMatchText(bytes);
+    holders::OnExit freeBytes([bytes] { Service.FreePDFMatchText(bytes); });
+    gPDModelHFT->PDDocSetInfo(doc, key, bytes, length);
 }
 
 }  // namespace
@@ -33,21 +29,8 @@ void SetInfoText(PDDoc doc, const char* key, const std::string& text) {
 CGlyphalyzer::CGlyphalyzer() : m_strTitle(Service.GetStringByID(30)) {}
 
 CGlyphalyzer::~CGlyphalyzer() {
-    if (m_pdScratchDoc) {
-        try {
-            gPDModelHFT->PDDocClose(m_pdScratchDoc);
-        } catch (...) {
-        }
-        m_pdScratchDoc = nullptr;
-    }
-    if (m_pdeTitleFont) {
-        try {
-            gPDFEditWriteHFT->PDERelease(m_pdeTitleFont);
-        } catch (...) {
-            // Nothing left to report to at the end of a run.
-        }
-        m_pdeTitleFont = nullptr;
-    }
+    m_pdScratchDoc.Reset();
+    m_pdeTitleFont.Reset();
 }
 
 void CGlyphalyzer::InitializeGlyphalyzer() {
@@ -62,13 +45,15 @@ void CGlyphalyzer::InitializeGlyphalyzer() {
     // Without a title font no report text can be set: the run has to end.
     if (!sysFont)
         throw host::Error(errNoSuchFont, "no title font (Helvetica, Arial, Verdana, Geneva)");
-    m_pdeTitleFont = gPDFEditWriteHFT->PDEFontCreateFromSysFont(sysFont, 3);
+    m_pdeTitleFont.Reset(gPDFEditWriteHFT->PDEFontCreateFromSysFont(sysFont, 3));
 }
 
 PDDoc CGlyphalyzer::CreateGlyphPDF(std::string docName, CFontPresentGlyphs* pGlyphStore) {
     try {
-        m_pdGlyphDoc = gPDModelHFT->PDDocCreate();
-        if (!m_pdGlyphDoc) return nullptr;
+        // A half-made report is of no use to anyone: it is given back unless it is finished.
+        holders::DocHolder report(gPDModelHFT->PDDocCreate());
+        if (!report) return nullptr;
+        m_pdGlyphDoc = report.Get();
         m_cosGlyphDoc = gPDModelHFT->PDDocGetCosDoc(m_pdGlyphDoc);
         m_bmRoot = gPDModelHFT->PDDocGetBookmarkRoot(m_pdGlyphDoc);
         m_strDocName = docName;
@@ -82,23 +67,16 @@ PDDoc CGlyphalyzer::CreateGlyphPDF(std::string docName, CFontPresentGlyphs* pGly
         SetInfoText(m_pdGlyphDoc, "Subject", m_strTitle);
 
         m_pGlyphStore = pGlyphStore;
-        return m_pdGlyphDoc;
+        return report.Take();  // the caller's from here on
     } catch (...) {
         Service.ExceptionAlert("CreateGlyphPDF");
-    }
-    // A half-made report is of no use to anyone: give it back.
-    if (m_pdGlyphDoc) {
-        try {
-            gPDModelHFT->PDDocClose(m_pdGlyphDoc);
-        } catch (...) {
-        }
     }
     m_pdGlyphDoc = nullptr;
     m_cosGlyphDoc = nullptr;
     return nullptr;
 }
 
-PDEFont CGlyphalyzer::GetTitleFont() { return m_pdeTitleFont; }
+PDEFont CGlyphalyzer::GetTitleFont() { return m_pdeTitleFont.Get(); }
 
 AVDoc CGlyphalyzer::GetGlyphAVDoc() const { return m_avGlyphDoc; }
 
@@ -167,7 +145,7 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
         // Without its own new page the font would be drawn over the previous font's page.
         if (CreateGlyphPage() < 0) return -1;
 
-        PDEFont pdeFont = gPDFEditWriteHFT->PDEFontCreateFromCosObj(&fontCopy);
+        holders::PDEHolder pdeFont(gPDFEditWriteHFT->PDEFontCreateFromCosObj(&fontCopy));
         if (!pdeFont) {
             // The page keeps only its logo.
             PDPage page = m_pdCurrentPage;
@@ -176,23 +154,23 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
             return -1;
         }
 
-        try {
+        {
             std::unique_ptr<CCurrentFontPage> page;
-            if (gPDFEditReadHFT->PDEFontIsMultiByte(pdeFont)) {
+            if (gPDFEditReadHFT->PDEFontIsMultiByte(pdeFont.Get())) {
                 if (gPDModelHFT->PDFontGetDescendant(font))
                     page = std::make_unique<CCurrentDescendantFontPage>(
-                        m_pdGlyphDoc, m_pdCurrentPage, m_pdeTitleFont);
+                        m_pdGlyphDoc, m_pdCurrentPage, m_pdeTitleFont.Get());
                 else
                     page = std::make_unique<CCurrentUnicodeFontPage>(m_pdGlyphDoc, m_pdCurrentPage,
-                                                                     m_pdeTitleFont);
+                                                                     m_pdeTitleFont.Get());
             } else {
                 const char* subtype = gCoreHFT->AtomGetString(gPDModelHFT->PDFontGetSubtype(font));
                 if (subtype && std::string(subtype) == Service.GetStringByID(26))
                     page = std::make_unique<CCurrentType3FontPage>(m_pdGlyphDoc, m_pdCurrentPage,
-                                                                   m_pdeTitleFont);
+                                                                   m_pdeTitleFont.Get());
                 else
                     page = std::make_unique<CCurrentRegularFontPage>(m_pdGlyphDoc, m_pdCurrentPage,
-                                                                     m_pdeTitleFont);
+                                                                     m_pdeTitleFont.Get());
             }
             // The page object releases the page when it is done with it.
             m_pdCurrentPage = nullptr;
@@ -202,11 +180,7 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
             result = page->DrawFont();
             page->ReleasePage();
             AddFontRecord(*page, fontDict, usage, remark);
-        } catch (...) {
-            gPDFEditWriteHFT->PDERelease(pdeFont);
-            throw;
         }
-        gPDFEditWriteHFT->PDERelease(pdeFont);
     } catch (...) {
         Service.ExceptionAlert("AddPageToGlyphPDF");
         return -1;
@@ -228,10 +202,10 @@ std::string UsedIn(const std::string& remark) {
 bool CGlyphalyzer::PrepareRecordsOnly(std::string docName, CFontPresentGlyphs* pGlyphStore) {
     try {
         m_cosNull = gCosHFT->CosNewNull();
-        m_pdScratchDoc = gPDModelHFT->PDDocCreate();
+        m_pdScratchDoc.Reset(gPDModelHFT->PDDocCreate());
         m_strDocName = std::move(docName);
         m_pGlyphStore = pGlyphStore;
-        return m_pdScratchDoc != nullptr;
+        return static_cast<bool>(m_pdScratchDoc);
     } catch (...) {
         Service.ExceptionAlert("PrepareRecordsOnly");
     }
@@ -246,25 +220,21 @@ int CGlyphalyzer::AddFontRecordOnly(PDFont font) {
         if (!usage) return -1;
 
         CosObj fontCopy =
-            gCosHFT->CosObjCopy(fontDict, gPDModelHFT->PDDocGetCosDoc(m_pdScratchDoc), true);
+            gCosHFT->CosObjCopy(fontDict, gPDModelHFT->PDDocGetCosDoc(m_pdScratchDoc.Get()), true);
         const std::string remark = Service.GetFontSource(&font);
 
         // As for a font page: only a font the host makes a PDEFont of gets one, and the page
         // records its model whether or not activating it went all the way.
-        PDEFont pdeFont = gPDFEditWriteHFT->PDEFontCreateFromCosObj(&fontCopy);
+        holders::PDEHolder pdeFont(gPDFEditWriteHFT->PDEFontCreateFromCosObj(&fontCopy));
         if (!pdeFont) return -1;
-        try {
+        {
             CFontInfo model(fontCopy, nullptr);
             model.Activate();
             model.AcquireFontProgram();
-            if (!gPDFEditReadHFT->PDEFontIsMultiByte(pdeFont))
+            if (!gPDFEditReadHFT->PDEFontIsMultiByte(pdeFont.Get()))
                 CCurrentRegularFontPage::PrepareFontModel(model);
             m_record.fonts.push_back(BuildFontRecord(model, usage, fontDict, UsedIn(remark)));
-        } catch (...) {
-            gPDFEditWriteHFT->PDERelease(pdeFont);
-            throw;
         }
-        gPDFEditWriteHFT->PDERelease(pdeFont);
         return 0;
     } catch (...) {
         Service.ExceptionAlert("AddFontRecord");

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "FontRecord.h"
+#include "Holders.h"
 #include "PIMain.h"
 
 class CCurrentFontPage;
@@ -58,13 +59,13 @@ private:
     PDDoc m_pdGlyphDoc = nullptr;
     CosDoc m_cosGlyphDoc = nullptr;
     CosObj m_cosNull;
-    PDEFont m_pdeTitleFont = nullptr;
+    holders::PDEHolder m_pdeTitleFont;
     PDPage m_pdCurrentPage = nullptr;
     PDBookmark m_bmRoot;
     std::string m_strDocName;
     std::string m_strTitle;
     CFontPresentGlyphs* m_pGlyphStore = nullptr;
-    PDDoc m_pdScratchDoc = nullptr;  // owned: the font copies of a run without report
+    holders::DocHolder m_pdScratchDoc;  // the font copies of a run without report
     ReportRecord m_record;
     std::vector<PDBookmark> m_fontBookmarks;
 };

@@ -11,6 +11,7 @@
 #include "Errors.h"
 #include "GeneralInfoPage.h"
 #include "GlyphalyzerMenu.h"
+#include "Holders.h"
 #include "ProgressBar.h"
 #include "Service.h"
 #include "wxInit.h"
@@ -43,22 +44,18 @@ std::vector<char> ReadHostFile(ASPathName path) {
     std::vector<char> data;
     if (!path) return data;
     ASFileSys fs = gAcroSupportHFT->ASGetDefaultFileSys();
-    ASFile file = nullptr;
-    if (gAcroSupportHFT->ASFileSysOpenFile(fs, path, ASFILE_READ, &file) != 0 || !file) return data;
-    try {
-        int64_t size = gAcroSupportHFT->ASFileGetEOF(file);
-        // An icon is a few kilobytes; refuse anything absurd.
-        if (size > 0 && size < (int64_t(16) << 20)) {
-            data.assign(static_cast<size_t>(size) + 1, '\0');
-            ASInt32 read =
-                gAcroSupportHFT->ASFileRead(file, data.data(), static_cast<ASInt32>(size));
-            data.resize(read > 0 ? static_cast<size_t>(read) : 0);
-        }
-    } catch (...) {
-        gAcroSupportHFT->ASFileClose(file);
-        throw;
+    ASFile opened = nullptr;
+    if (gAcroSupportHFT->ASFileSysOpenFile(fs, path, ASFILE_READ, &opened) != 0 || !opened)
+        return data;
+    holders::FileHolder file(opened);
+    int64_t size = gAcroSupportHFT->ASFileGetEOF(file.Get());
+    // An icon is a few kilobytes; refuse anything absurd.
+    if (size > 0 && size < (int64_t(16) << 20)) {
+        data.assign(static_cast<size_t>(size) + 1, '\0');
+        ASInt32 read =
+            gAcroSupportHFT->ASFileRead(file.Get(), data.data(), static_cast<ASInt32>(size));
+        data.resize(read > 0 ? static_cast<size_t>(read) : 0);
     }
-    gAcroSupportHFT->ASFileClose(file);
     return data;
 }
 
@@ -91,68 +88,62 @@ AVMenuItem NewMenuItem(const char* title, const char* name, AVMenu submenu, bool
 // The About and Help items go into the host's menus for them, where the host has them.
 void AddInfoMenuItem(AVMenubar menubar, const char* menuName, const char* title, const char* name,
                      AVExecuteProc proc) {
-    AVMenu menu = gAcroViewHFT->AVMenubarAcquireMenuByName(menubar, menuName);
+    holders::MenuHolder menu(gAcroViewHFT->AVMenubarAcquireMenuByName(menubar, menuName));
     if (!menu) return;
-    try {
-        AVMenuItem item = NewMenuItem(title, name, nullptr, false);
-        gAcroViewHFT->AVMenuItemSetExecuteProc(item, proc, nullptr);
-        gAcroViewHFT->AVMenuAddMenuItem(menu, item, kAppendAtEnd);
-    } catch (...) {
-        gAcroViewHFT->AVMenuRelease(menu);
-        throw;
-    }
-    gAcroViewHFT->AVMenuRelease(menu);
+    AVMenuItem item = NewMenuItem(title, name, nullptr, false);
+    gAcroViewHFT->AVMenuItemSetExecuteProc(item, proc, nullptr);
+    gAcroViewHFT->AVMenuAddMenuItem(menu.Get(), item, kAppendAtEnd);
 }
 
 bool InstallMenus(AVMenubar menubar) {
-    AVMenu extensions = nullptr;
     try {
         bool isNew = false;
-        extensions = gAcroViewHFT->AVMenubarAcquireMenuByName(menubar, "Extensions");
+        holders::MenuHolder extensions(
+            gAcroViewHFT->AVMenubarAcquireMenuByName(menubar, "Extensions"));
         if (!extensions) {
-            extensions =
-                gAcroViewHFT->AVMenuNew(Service.GetStringByID(1), "Extensions", gExtensionID);
+            extensions.Reset(
+                gAcroViewHFT->AVMenuNew(Service.GetStringByID(1), "Extensions", gExtensionID));
             isNew = true;
         } else {
-            AddSeparatorMenuItem(extensions);
+            AddSeparatorMenuItem(extensions.Get());
         }
 
         AVMenu submenu =
             gAcroViewHFT->AVMenuNew(Service.GetStringByID(2), "Orva:Glyphalyzer", gExtensionID);
-        AVMenuItem submenuItem =
-            NewMenuItem(Service.GetStringByID(2), "Orva:Glyphalyzer_Submenu", submenu, true);
+        holders::MenuItemHolder submenuItem(
+            NewMenuItem(Service.GetStringByID(2), "Orva:Glyphalyzer_Submenu", submenu, true));
 
-        AVMenuItem listFonts =
-            NewMenuItem(Service.GetStringByID(3), "Orva:Glyphalyzer_ListFonts", nullptr, true);
-        gAcroViewHFT->AVMenuItemSetExecuteProc(listFonts, execAnalyzeFonts, nullptr);
-        gAcroViewHFT->AVMenuItemSetComputeEnabledProc(listFonts, enableAnalyzeFonts, nullptr);
-        gAcroViewHFT->AVMenuItemSetComputeMarkedProc(listFonts, markedAnalyzeFonts, nullptr);
-        gAcroViewHFT->AVMenuAddMenuItem(submenu, listFonts, kAppendAtEnd);
-        gAcroViewHFT->AVMenuItemRelease(listFonts);
+        holders::MenuItemHolder listFonts(
+            NewMenuItem(Service.GetStringByID(3), "Orva:Glyphalyzer_ListFonts", nullptr, true));
+        gAcroViewHFT->AVMenuItemSetExecuteProc(listFonts.Get(), execAnalyzeFonts, nullptr);
+        gAcroViewHFT->AVMenuItemSetComputeEnabledProc(listFonts.Get(), enableAnalyzeFonts, nullptr);
+        gAcroViewHFT->AVMenuItemSetComputeMarkedProc(listFonts.Get(), markedAnalyzeFonts, nullptr);
+        gAcroViewHFT->AVMenuAddMenuItem(submenu, listFonts.Get(), kAppendAtEnd);
+        listFonts.Reset();
 
         AddSeparatorMenuItem(submenu);
 
-        AVMenuItem singlePage = nullptr;
+        holders::MenuItemHolder singlePage;
         {
             CScopedASText title(
                 gAcroSupportHFT->ASTextFromUnicode(Service.GetStringByID(75), kUTF8));
-            singlePage = gAcroViewHFT->AVMenuItemNewWithASText(
+            singlePage.Reset(gAcroViewHFT->AVMenuItemNewWithASText(
                 title.Get(), "Orva:Glyphalyzer_SinglePage", nullptr, true, kNoShortcut, 0, nullptr,
-                gExtensionID);
+                gExtensionID));
         }
-        gAcroViewHFT->AVMenuItemSetExecuteProc(singlePage, execSinglePageFonts, nullptr);
-        gAcroViewHFT->AVMenuItemSetComputeEnabledProc(singlePage, enableSinglePageFonts, nullptr);
-        gAcroViewHFT->AVMenuItemSetComputeMarkedProc(singlePage, markedSinglePageFonts, nullptr);
-        gAcroViewHFT->AVMenuAddMenuItem(submenu, singlePage, kAppendAtEnd);
-        gAcroViewHFT->AVMenuItemRelease(singlePage);
+        gAcroViewHFT->AVMenuItemSetExecuteProc(singlePage.Get(), execSinglePageFonts, nullptr);
+        gAcroViewHFT->AVMenuItemSetComputeEnabledProc(singlePage.Get(), enableSinglePageFonts,
+                                                      nullptr);
+        gAcroViewHFT->AVMenuItemSetComputeMarkedProc(singlePage.Get(), markedSinglePageFonts,
+                                                     nullptr);
+        gAcroViewHFT->AVMenuAddMenuItem(submenu, singlePage.Get(), kAppendAtEnd);
+        singlePage.Reset();
 
-        gAcroViewHFT->AVMenuAddMenuItem(extensions, submenuItem, kAppendAtEnd);
-        gAcroViewHFT->AVMenuItemRelease(submenuItem);
+        gAcroViewHFT->AVMenuAddMenuItem(extensions.Get(), submenuItem.Get(), kAppendAtEnd);
+        submenuItem.Reset();
 
-        if (isNew) gAcroViewHFT->AVMenubarAddMenu(menubar, extensions, kAppendAtEnd);
-        AVMenu held = extensions;
-        extensions = nullptr;
-        gAcroViewHFT->AVMenuRelease(held);
+        if (isNew) gAcroViewHFT->AVMenubarAddMenu(menubar, extensions.Get(), kAppendAtEnd);
+        extensions.Reset();
 
         AddInfoMenuItem(menubar, "AboutExtensions", Service.GetStringByID(2),
                         "Orva:Glyphalyzer_about", execAboutGlyphalyzer);
@@ -160,45 +151,33 @@ bool InstallMenus(AVMenubar menubar) {
                         "Orva:Glyphalyzer_help", execHelpGlyphalyzer);
     } catch (...) {
         Service.ExceptionAlert("MenuInit");
-        if (extensions) gAcroViewHFT->AVMenuRelease(extensions);
         return false;
     }
     return true;
 }
 
-void InstallToolbar(ASFileSys fs, ASPathName& iconPath, bool groupIconUsable) {
+// The icon's path is given back once the icon is read.
+void InstallToolbar(ASFileSys fs, holders::PathHolder& iconPath, bool groupIconUsable) {
     try {
         AVToolBar toolbar = gAcroViewHFT->AVAppGetToolBarByName("Orvane");
         if (!toolbar) toolbar = gAcroViewHFT->AVToolBarNew("Orvane", "Orvane Tools");
 
         if (groupIconUsable) {
             ASFile file = nullptr;
-            if (gAcroSupportHFT->ASFileSysOpenFile(fs, iconPath, ASFILE_READ, &file) == 0 && file) {
+            if (gAcroSupportHFT->ASFileSysOpenFile(fs, iconPath.Get(), ASFILE_READ, &file) == 0 &&
+                file) {
                 gAcroSupportHFT->ASFileClose(file);
-                PDDoc doc = gPDModelHFT->PDDocOpen(iconPath, fs, nullptr, false);
+                holders::DocHolder doc(gPDModelHFT->PDDocOpen(iconPath.Get(), fs, nullptr, false));
                 AVIcon icon = nullptr;
-                try {
-                    PDPage page = gPDModelHFT->PDDocAcquirePage(doc, 0);
-                    try {
-                        icon = gAcroViewHFT->AVIconFromPDPage(page, 24);
-                    } catch (...) {
-                        gPDModelHFT->PDPageRelease(page);
-                        throw;
-                    }
-                    gPDModelHFT->PDPageRelease(page);
-                } catch (...) {
-                    gPDModelHFT->PDDocClose(doc);
-                    throw;
+                {
+                    holders::PageHolder page(gPDModelHFT->PDDocAcquirePage(doc.Get(), 0));
+                    icon = gAcroViewHFT->AVIconFromPDPage(page.Get(), 24);
                 }
-                gPDModelHFT->PDDocClose(doc);
+                doc.Reset();
                 gAcroViewHFT->AVToolBarSetIcon(toolbar, icon, icon);
             }
         }
-        if (iconPath) {
-            ASPathName path = iconPath;
-            iconPath = nullptr;
-            gAcroSupportHFT->ASFileSysReleasePath(fs, path);
-        }
+        iconPath.Reset();
 
         AVToolButton button =
             gAcroViewHFT->AVToolButtonNew(gCoreHFT->AtomFromString("Orva:Glyphalyzer"),
@@ -227,24 +206,19 @@ ASAtom GetExtensionName() {
 }
 
 void AddSeparatorMenuItem(AVMenu menu) {
-    AVMenuItem separator = NewMenuItem("-", "Orva:Separator", nullptr, false);
-    gAcroViewHFT->AVMenuAddMenuItem(menu, separator, kAppendAtEnd);
-    gAcroViewHFT->AVMenuItemRelease(separator);
+    holders::MenuItemHolder separator(NewMenuItem("-", "Orva:Separator", nullptr, false));
+    gAcroViewHFT->AVMenuAddMenuItem(menu, separator.Get(), kAppendAtEnd);
 }
 
 AVIcon GetToolBitmap(unsigned int resourceID) {
     if (resourceID != kToolButtonImage) return nullptr;
     // The module's folder stands in for the bundle's resources.
-    ASPathName path = Service.ASPathFromUTF8(Service.GetPluginPath() + "glyphalyzer_act.png");
-    if (!path) return nullptr;
-    std::vector<char> data;
-    try {
-        data = ReadHostFile(path);
-    } catch (...) {
-        gAcroSupportHFT->ASFileSysReleasePath(gAcroSupportHFT->ASGetDefaultFileSys(), path);
-        throw;
-    }
-    gAcroSupportHFT->ASFileSysReleasePath(gAcroSupportHFT->ASGetDefaultFileSys(), path);
+    holders::PathHolder path(
+        gAcroSupportHFT->ASGetDefaultFileSys(),
+        Service.ASPathFromUTF8(Service.GetPluginPath() + "glyphalyzer_act.png"));
+    if (!path.Get()) return nullptr;
+    std::vector<char> data = ReadHostFile(path.Get());
+    path.Reset();
     if (data.empty()) return nullptr;
     return gAcroViewHFT->AVIconFromData(data.data(), static_cast<ASInt32>(data.size()), kAVIconPNG);
 }
@@ -271,14 +245,9 @@ bool PluginInit() {
     AVMenubar menubar = gAcroViewHFT->AVAppGetMenubar();
     if (!menubar) return false;
 
-    ASPathName iconPath = Service.ASPathFromUTF8(Service.GetPluginPath() + "Orvane_group_icon.pdf");
     ASFileSys fs = gAcroSupportHFT->ASGetDefaultFileSys();
-    auto releaseIconPath = [&]() {
-        if (!iconPath) return;
-        ASPathName path = iconPath;
-        iconPath = nullptr;
-        gAcroSupportHFT->ASFileSysReleasePath(fs, path);
-    };
+    holders::PathHolder iconPath(
+        fs, Service.ASPathFromUTF8(Service.GetPluginPath() + "Orvane_group_icon.pdf"));
 
     InitToolkitKeepingLocale();
     CreatePluginFrame();
@@ -296,23 +265,19 @@ bool PluginInit() {
         text += "\r\n";
         text += Service.GetRequiredAcrobatVersionMessage();
         Service.AlertNoteASText(text);
-        releaseIconPath();
         return true;  // loaded, without commands
     }
 
     bool groupIconUsable = false;
     if (nAdobeMajorVersion >= 15 && nAdobeMinorVersion >= 3)
-        groupIconUsable = CheckGroupIcon(fs, iconPath);
+        groupIconUsable = CheckGroupIcon(fs, iconPath.Get());
 
     bSinglePage = false;
 
-    if (!InstallMenus(menubar)) {
-        releaseIconPath();
-        return false;
-    }
+    if (!InstallMenus(menubar)) return false;
 
     InstallToolbar(fs, iconPath, groupIconUsable);
-    releaseIconPath();
+    iconPath.Reset();
 
     pProgressBar = nullptr;
     delete pOrvaneLogo;

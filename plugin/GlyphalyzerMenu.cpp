@@ -13,6 +13,7 @@
 #include "GeneralInfoPage.h"
 #include "Glyphalyzer.h"
 #include "GlyphalyzerInit.h"
+#include "Holders.h"
 #include "ProgressBar.h"
 #include "ReportData.h"
 #include "Service.h"
@@ -42,17 +43,10 @@ std::string DocumentName(PDDoc doc) {
     if (!file) return {};
     ASPathName path = gAcroSupportHFT->ASFileAcquirePathName(file);
     ASFileSys fs = gAcroSupportHFT->ASFileGetFileSys(file);
-    std::string utf8;
-    try {
-        CScopedASText name(gAcroSupportHFT->ASTextNew());
-        gAcroSupportHFT->ASFileSysGetNameFromPathAsASText(fs, path, name.Get());
-        utf8 = Service.UTF8FromASText(name.Get());
-    } catch (...) {
-        if (path) gAcroSupportHFT->ASFileSysReleasePath(fs, path);
-        throw;
-    }
-    if (path) gAcroSupportHFT->ASFileSysReleasePath(fs, path);
-    return TruncateUTF8(std::move(utf8), kMaxDocNameBytes);
+    holders::PathHolder held(fs, path);
+    CScopedASText name(gAcroSupportHFT->ASTextNew());
+    gAcroSupportHFT->ASFileSysGetNameFromPathAsASText(fs, path, name.Get());
+    return TruncateUTF8(Service.UTF8FromASText(name.Get()), kMaxDocNameBytes);
 }
 
 // The UTF-16BE code units of UTF-8 text, through a host text object.
@@ -216,191 +210,236 @@ bool DocContainsXFAAcroForm(PDDoc doc) {
            !gCosHFT->CosObjEqual(xfa, gCosHFT->CosNewNull());
 }
 
-void execAnalyzeFonts(void* clientData) {
-    (void)clientData;
-    const std::string generalInfoTitle = Service.GetStringByID(33);
+namespace {
 
+// One run of the report command: scans the active document, then makes the report (or only
+// its data), and gives back what a failed or stopped run leaves behind.
+class ReportRun {
+public:
+    // The run proper; every way out of it, early or by a failure, is followed by CleanUp.
+    void Run();
+    void CleanUp();
+
+private:
+    // Collects the document's fonts and what its pages draw with them.
+    void ScanDocument(PDDoc doc);
+    // Only the data: the records without the pages they would be drawn on.
+    void RecordFontsOnly(PDDoc doc, AVDoc avDoc, const std::string& docName,
+                         const std::string& dataPath);
+    // The general-info lines 1 to 5 and their bookmarks under the "General Info" bookmark.
+    void WriteGeneralInfo(PDDoc doc, AVDoc avDoc, const std::string& docName,
+                          PDBookmark generalInfo);
+    // One page (or more) per font, until the user stops the run.
+    void AddFontPages();
+    // "General Info" and its entries lead to the report's first page.
+    void LinkGeneralInfo(PDBookmark generalInfo);
+    // The progress indicator of the font loop, which the font models also tell.
+    void StartProgress() {
+        m_progress = std::make_unique<CProgressBar>();
+        pProgressBar = m_progress.get();
+    }
+
+    const std::string m_generalInfoTitle = Service.GetStringByID(33);
     // Destroyed in reverse order: the content walker first, then the builder.
-    CGlyphalyzer glyphalyzer;
-    CContentEnumerator contentEnumerator;
-    std::unique_ptr<CFontPresentGlyphs> fontPresentGlyphs;
-    std::vector<PDBookmark> infoBookmarks;
-    PDDoc report = nullptr;
-    bool generalInfoActive = false;
+    CGlyphalyzer m_glyphalyzer;
+    CContentEnumerator m_contentEnumerator;
+    std::unique_ptr<CFontPresentGlyphs> m_fontPresentGlyphs;
+    std::vector<PDBookmark> m_infoBookmarks;
+    std::unique_ptr<CProgressBar> m_progress;
+    PDDoc m_report = nullptr;
+    bool m_generalInfoActive = false;
+};
 
-    // The run proper; every way out of it, early or by a failure, reaches the clean-up below.
-    auto run = [&]() {
-        AVDoc avDoc = GetActiveDoc();
-        if (!avDoc) return;
-        PDDoc doc = gAcroViewHFT->AVDocGetPDDoc(avDoc);
+void ReportRun::Run() {
+    AVDoc avDoc = GetActiveDoc();
+    if (!avDoc) return;
+    PDDoc doc = gAcroViewHFT->AVDocGetPDDoc(avDoc);
 
-        if (!pOrvaneLogo || !pGeneralInfo) return;
-        if (pOrvaneLogo->CheckLogoPrecense() != 0) return;
+    if (!pOrvaneLogo || !pGeneralInfo) return;
+    if (pOrvaneLogo->CheckLogoPrecense() != 0) return;
 
-        std::string docName = DocumentName(doc);
+    std::string docName = DocumentName(doc);
+    ScanDocument(doc);
 
-        fontArray.clear();
-        fontSourceTable.clear();
+    m_glyphalyzer.InitializeGlyphalyzer();
+    const std::string dataPath = RequestedDataPath();
+    if (!IsReportDocumentWanted()) {
+        RecordFontsOnly(doc, avDoc, docName, dataPath);
+        return;
+    }
+    m_report = m_glyphalyzer.CreateGlyphPDF(docName, m_fontPresentGlyphs.get());
+    if (!m_report) return;
 
-        ASInt32 pages = gPDModelHFT->PDDocGetNumPages(doc);
-        gPDModelHFT->PDDocEnumFonts(doc, 0, pages - 1, AnalyzeFontsPDFontEnumPreProc, nullptr,
-                                    nullptr, nullptr);
+    m_generalInfoActive = true;
+    pGeneralInfo->Activate(m_report, m_glyphalyzer.GetTitleFont());
+    pGeneralInfo->StartTextSegment(-1);
 
-        fontPresentGlyphs = std::make_unique<CFontPresentGlyphs>(&doc);
-        contentEnumerator.EnumerateDocContent(&doc, fontPresentGlyphs.get());
+    PDBookmark root = gPDModelHFT->PDDocGetBookmarkRoot(m_report);
+    PDBookmark generalInfo = gPDModelHFT->PDBookmarkAddNewChild(root, m_generalInfoTitle.c_str());
+    WriteGeneralInfo(doc, avDoc, docName, generalInfo);
 
-        glyphalyzer.InitializeGlyphalyzer();
-        const std::string dataPath = RequestedDataPath();
-        if (!IsReportDocumentWanted()) {
-            // Only the data: the records without the pages they would be drawn on.
-            if (!glyphalyzer.PrepareRecordsOnly(docName, fontPresentGlyphs.get())) return;
-            FillDocumentRecord(glyphalyzer.GetReportRecord().document, doc, avDoc, docName,
-                               ReadProducer(doc).UTF8(), *fontPresentGlyphs, glyphalyzer);
-            pProgressBar = new CProgressBar();
-            pProgressBar->BeginOperation(Service.GetStringByID(37), asSessionScript);
-            pProgressBar->Duration(static_cast<int>(fontArray.size()));
-            for (size_t i = 0; i < fontArray.size(); ++i) {
-                glyphalyzer.AddFontRecordOnly(fontArray[i]);
-                pProgressBar->CurrValue(static_cast<int>(i));
-                // Stopped as a report would be: the data holds the fonts made so far.
-                if (!pProgressBar->IsActive()) break;
-            }
-            WriteRequestedData(doc, glyphalyzer.GetReportRecord(), dataPath);
-            return;
-        }
-        report = glyphalyzer.CreateGlyphPDF(docName, fontPresentGlyphs.get());
-        if (!report) return;
+    // The summary's bookmark stands right after "General Info"; a document without fonts
+    // has nothing to summarise and keeps its report of one page.
+    std::unique_ptr<CExtractionSummary> summary;
+    if (!fontArray.empty()) {
+        summary = std::make_unique<CExtractionSummary>(m_report, m_glyphalyzer.GetTitleFont());
+        summary->CreateBookmark(root);
+    }
 
-        generalInfoActive = true;
-        pGeneralInfo->Activate(report, glyphalyzer.GetTitleFont());
-        pGeneralInfo->StartTextSegment(-1);
+    AddFontPages();
 
-        PDBookmark root = gPDModelHFT->PDDocGetBookmarkRoot(report);
-        PDBookmark generalInfo = gPDModelHFT->PDBookmarkAddNewChild(root, generalInfoTitle.c_str());
+    m_glyphalyzer.OpenGlyphAVDoc();
+    m_generalInfoActive = false;
+    const int lastGeneralInfoPage = pGeneralInfo->GetInsertPosition();
+    pGeneralInfo->Release();
 
-        pGeneralInfo->DrawLine(1, generalInfoTitle.c_str(), -1, 0, 0, 0);
+    if (summary)
+        summary->Build(m_glyphalyzer.GetReportRecord(), m_glyphalyzer.GetFontBookmarks(),
+                       lastGeneralInfoPage);
+    WriteRequestedData(doc, m_glyphalyzer.GetReportRecord(), dataPath);
+    LinkGeneralInfo(generalInfo);
+}
 
-        // Line 2: the document's name.
-        {
-            char text[1536];
-            std::snprintf(text, sizeof(text), Service.GetStringByID(46), docName.c_str());
-            CScopedASText asText(gAcroSupportHFT->ASTextFromUnicode(text, kUTF8));
-            infoBookmarks.push_back(Service.CreateInfoBookmark(generalInfo, asText.Get()));
-            pGeneralInfo->DrawLine(2, text, -1, 0, 0, 0);
-        }
+void ReportRun::ScanDocument(PDDoc doc) {
+    fontArray.clear();
+    fontSourceTable.clear();
 
-        // Line 3: pages and fonts.
-        {
-            int fonts = static_cast<int>(fontArray.size());
-            pages = gPDModelHFT->PDDocGetNumPages(doc);
-            std::string text;
-            if (bSinglePage) {
-                AVPageView pageView = gAcroViewHFT->AVDocGetPageView(avDoc);
-                int page = gAcroViewHFT->AVPageViewGetPageNum(pageView) + 1;
-                text = FormatMessage(77, pages, fonts, glyphalyzer.FontsInUse(), page);
-            } else {
-                text = FormatMessage(47, pages, fonts);
-            }
-            pGeneralInfo->DrawLine(3, text.c_str(), -1, 0, 0, 0);
-            infoBookmarks.push_back(Service.CreateInfoBookmark(generalInfo, text.c_str(), -1));
-        }
+    ASInt32 pages = gPDModelHFT->PDDocGetNumPages(doc);
+    gPDModelHFT->PDDocEnumFonts(doc, 0, pages - 1, AnalyzeFontsPDFontEnumPreProc, nullptr, nullptr,
+                                nullptr);
 
-        const Producer producer = ReadProducer(doc);
-        WriteProducerLine(producer, generalInfo, infoBookmarks);
+    m_fontPresentGlyphs = std::make_unique<CFontPresentGlyphs>(&doc);
+    m_contentEnumerator.EnumerateDocContent(&doc, m_fontPresentGlyphs.get());
+}
 
-        // Line 5: warnings.
-        if (DocContainsXFAAcroForm(doc)) {
-            pGeneralInfo->DrawLine(5, Service.GetStringByID(58), -1, kRed, 0, 0);
-            if (!fontArray.empty())
-                pGeneralInfo->DrawLine(5, Service.GetStringByID(59), -1, kRed, 0, 0);
-        }
-        if (fontArray.empty()) pGeneralInfo->DrawLine(5, Service.GetStringByID(36), -1, kRed, 0, 0);
-        // Named when any page could not be read in full, not only when none could: fonts of
-        // the pages that could are reported, but the report is incomplete.
-        if (!fontPresentGlyphs->CanAccessContent() ||
-            !fontPresentGlyphs->GetUnaccessiblePages().empty()) {
-            pGeneralInfo->DrawLine(5, Service.GetStringByID(21), -1, kRed, 0, 0);
-            fontPresentGlyphs->UnaccessiblePagesAlert(5);
-        }
+void ReportRun::RecordFontsOnly(PDDoc doc, AVDoc avDoc, const std::string& docName,
+                                const std::string& dataPath) {
+    if (!m_glyphalyzer.PrepareRecordsOnly(docName, m_fontPresentGlyphs.get())) return;
+    FillDocumentRecord(m_glyphalyzer.GetReportRecord().document, doc, avDoc, docName,
+                       ReadProducer(doc).UTF8(), *m_fontPresentGlyphs, m_glyphalyzer);
+    StartProgress();
+    pProgressBar->BeginOperation(Service.GetStringByID(37), asSessionScript);
+    pProgressBar->Duration(static_cast<int>(fontArray.size()));
+    for (size_t i = 0; i < fontArray.size(); ++i) {
+        m_glyphalyzer.AddFontRecordOnly(fontArray[i]);
+        pProgressBar->CurrValue(static_cast<int>(i));
+        // Stopped as a report would be: the data holds the fonts made so far.
+        if (!pProgressBar->IsActive()) break;
+    }
+    WriteRequestedData(doc, m_glyphalyzer.GetReportRecord(), dataPath);
+}
 
-        pGeneralInfo->StopTextSegment(nullptr);
+void ReportRun::WriteGeneralInfo(PDDoc doc, AVDoc avDoc, const std::string& docName,
+                                 PDBookmark generalInfo) {
+    pGeneralInfo->DrawLine(1, m_generalInfoTitle.c_str(), -1, 0, 0, 0);
 
-        FillDocumentRecord(glyphalyzer.GetReportRecord().document, doc, avDoc, docName,
-                           producer.UTF8(), *fontPresentGlyphs, glyphalyzer);
+    // Line 2: the document's name.
+    {
+        char text[1536];
+        std::snprintf(text, sizeof(text), Service.GetStringByID(46), docName.c_str());
+        CScopedASText asText(gAcroSupportHFT->ASTextFromUnicode(text, kUTF8));
+        m_infoBookmarks.push_back(Service.CreateInfoBookmark(generalInfo, asText.Get()));
+        pGeneralInfo->DrawLine(2, text, -1, 0, 0, 0);
+    }
 
-        // The summary's bookmark stands right after "General Info"; a document without fonts
-        // has nothing to summarise and keeps its report of one page.
-        std::unique_ptr<CExtractionSummary> summary;
-        if (!fontArray.empty()) {
-            summary = std::make_unique<CExtractionSummary>(report, glyphalyzer.GetTitleFont());
-            summary->CreateBookmark(root);
-        }
-
+    // Line 3: pages and fonts.
+    {
         int fonts = static_cast<int>(fontArray.size());
-        pProgressBar = new CProgressBar();
-        pProgressBar->BeginOperation(Service.GetStringByID(37), asSessionScript);
-        pProgressBar->Duration(fonts);
-
-        int k = 0;
-        for (size_t i = 0; i < fontArray.size(); ++i) {
-            glyphalyzer.AddPageToGlyphPDF(fontArray[i]);
-            if (pProgressBar) {
-                pProgressBar->CurrValue(k);
-                ++k;
-                if (!pProgressBar->IsActive()) break;
-            }
+        const ASInt32 pages = gPDModelHFT->PDDocGetNumPages(doc);
+        std::string text;
+        if (bSinglePage) {
+            AVPageView pageView = gAcroViewHFT->AVDocGetPageView(avDoc);
+            int page = gAcroViewHFT->AVPageViewGetPageNum(pageView) + 1;
+            text = FormatMessage(77, pages, fonts, m_glyphalyzer.FontsInUse(), page);
+        } else {
+            text = FormatMessage(47, pages, fonts);
         }
-
-        glyphalyzer.OpenGlyphAVDoc();
-        generalInfoActive = false;
-        const int lastGeneralInfoPage = pGeneralInfo->GetInsertPosition();
-        pGeneralInfo->Release();
-
-        if (summary)
-            summary->Build(glyphalyzer.GetReportRecord(), glyphalyzer.GetFontBookmarks(),
-                           lastGeneralInfoPage);
-        WriteRequestedData(doc, glyphalyzer.GetReportRecord(), dataPath);
-
-        PDPage firstPage = gPDModelHFT->PDDocAcquirePage(report, 0);
-        try {
-            PDAction action = Service.CreateViewDestinationAction(&report, &firstPage);
-            if (gPDModelHFT->PDActionIsValid(action)) {
-                gPDModelHFT->PDBookmarkSetAction(generalInfo, action);
-                for (const PDBookmark& bookmark : infoBookmarks)
-                    if (gPDModelHFT->PDBookmarkIsValid(bookmark))
-                        gPDModelHFT->PDBookmarkSetAction(bookmark, action);
-            }
-        } catch (...) {
-            gPDModelHFT->PDPageRelease(firstPage);
-            throw;
-        }
-        gPDModelHFT->PDPageRelease(firstPage);
-    };
-    try {
-        run();
-    } catch (...) {
-        Service.ExceptionAlert("Exec Analyze Font");
+        pGeneralInfo->DrawLine(3, text.c_str(), -1, 0, 0, 0);
+        m_infoBookmarks.push_back(Service.CreateInfoBookmark(generalInfo, text.c_str(), -1));
     }
 
-    // Clean-up, on every way out.
-    fontPresentGlyphs.reset();
-    if (pProgressBar) {
-        pProgressBar->EndOperation();
-        delete pProgressBar;
+    const Producer producer = ReadProducer(doc);
+    WriteProducerLine(producer, generalInfo, m_infoBookmarks);
+
+    // Line 5: warnings.
+    if (DocContainsXFAAcroForm(doc)) {
+        pGeneralInfo->DrawLine(5, Service.GetStringByID(58), -1, kRed, 0, 0);
+        if (!fontArray.empty())
+            pGeneralInfo->DrawLine(5, Service.GetStringByID(59), -1, kRed, 0, 0);
+    }
+    if (fontArray.empty()) pGeneralInfo->DrawLine(5, Service.GetStringByID(36), -1, kRed, 0, 0);
+    // Named when any page could not be read in full, not only when none could: fonts of
+    // the pages that could are reported, but the report is incomplete.
+    if (!m_fontPresentGlyphs->CanAccessContent() ||
+        !m_fontPresentGlyphs->GetUnaccessiblePages().empty()) {
+        pGeneralInfo->DrawLine(5, Service.GetStringByID(21), -1, kRed, 0, 0);
+        m_fontPresentGlyphs->UnaccessiblePagesAlert(5);
+    }
+
+    pGeneralInfo->StopTextSegment(nullptr);
+
+    FillDocumentRecord(m_glyphalyzer.GetReportRecord().document, doc, avDoc, docName,
+                       producer.UTF8(), *m_fontPresentGlyphs, m_glyphalyzer);
+}
+
+void ReportRun::AddFontPages() {
+    int fonts = static_cast<int>(fontArray.size());
+    StartProgress();
+    pProgressBar->BeginOperation(Service.GetStringByID(37), asSessionScript);
+    pProgressBar->Duration(fonts);
+
+    int k = 0;
+    for (size_t i = 0; i < fontArray.size(); ++i) {
+        m_glyphalyzer.AddPageToGlyphPDF(fontArray[i]);
+        if (pProgressBar) {
+            pProgressBar->CurrValue(k);
+            ++k;
+            if (!pProgressBar->IsActive()) break;
+        }
+    }
+}
+
+void ReportRun::LinkGeneralInfo(PDBookmark generalInfo) {
+    holders::PageHolder firstPage(gPDModelHFT->PDDocAcquirePage(m_report, 0));
+    PDPage page = firstPage.Get();
+    PDAction action = Service.CreateViewDestinationAction(&m_report, &page);
+    if (!gPDModelHFT->PDActionIsValid(action)) return;
+    gPDModelHFT->PDBookmarkSetAction(generalInfo, action);
+    for (const PDBookmark& bookmark : m_infoBookmarks)
+        if (gPDModelHFT->PDBookmarkIsValid(bookmark))
+            gPDModelHFT->PDBookmarkSetAction(bookmark, action);
+}
+
+void ReportRun::CleanUp() {
+    m_fontPresentGlyphs.reset();
+    if (m_progress) {
+        m_progress->EndOperation();
         pProgressBar = nullptr;
+        m_progress.reset();
     }
-    if (report && !glyphalyzer.GetGlyphAVDoc()) {
+    if (m_report && !m_glyphalyzer.GetGlyphAVDoc()) {
         // A failed run leaves no half-written general-info state behind for the next run,
         // and a report that never reached a window is given back.
         try {
-            if (generalInfoActive) pGeneralInfo->Release();
+            if (m_generalInfoActive) pGeneralInfo->Release();
         } catch (...) {
         }
-        try {
-            gPDModelHFT->PDDocClose(report);
-        } catch (...) {
-        }
+        holders::DocHolder unshown(m_report);  // closed here, quietly
+        m_report = nullptr;
     }
+}
+
+}  // namespace
+
+void execAnalyzeFonts(void* clientData) {
+    (void)clientData;
+    ReportRun run;
+    try {
+        run.Run();
+    } catch (...) {
+        Service.ExceptionAlert("Exec Analyze Font");
+    }
+    run.CleanUp();
 }
 
 bool enableAnalyzeFonts(void* clientData) {

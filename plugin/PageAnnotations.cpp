@@ -4,6 +4,7 @@
 
 #include "ContentEnumerator.h"
 #include "GlyphalyzerMenu.h"
+#include "Holders.h"
 #include "PluginLimits.h"
 #include "Service.h"
 
@@ -174,15 +175,11 @@ void CPageCosAnnotation::WalkBelow(const std::string& key, const CosObj& obj, co
     std::string enclosing = std::move(m_strEnclosingKey);
     m_strEnclosingKey = key;
     m_vecPath.push_back(obj);
-    try {
-        gCosHFT->CosObjEnum(dict, CosEnumFont, this);
-    } catch (...) {
+    holders::OnExit leave([&] {
         m_vecPath.pop_back();
         m_strEnclosingKey = std::move(enclosing);
-        throw;
-    }
-    m_vecPath.pop_back();
-    m_strEnclosingKey = std::move(enclosing);
+    });
+    gCosHFT->CosObjEnum(dict, CosEnumFont, this);
 }
 
 void CPageCosAnnotation::SetPDFont(CosObj fontDict) {
@@ -199,15 +196,10 @@ void CPageCosAnnotation::EnumContentStream(CosObj stream, CosObj resources) {
     try {
         CContentEnumerator enumerator(m_pFontPresentGlyphs);
         enumerator.SetContentResources(resources);
-        PDEContent content = gPDFEditWriteHFT->PDEContentCreateFromCosObj(&stream, &resources);
+        holders::PDEHolder held(gPDFEditWriteHFT->PDEContentCreateFromCosObj(&stream, &resources));
+        PDEContent content = held.Get();
         if (!content) return;
-        try {
-            enumerator.EnumerateContent(&content);
-        } catch (...) {
-            gPDFEditWriteHFT->PDERelease(content);
-            throw;
-        }
-        gPDFEditWriteHFT->PDERelease(content);
+        enumerator.EnumerateContent(&content);
     } catch (...) {
         // An appearance stream that cannot be read adds nothing; the annotation's other
         // streams and fonts still count.

@@ -38,20 +38,13 @@ int PieceLength(const char* piece, int length) {
 // for a CJK one; the host picks the encoding that holds the text, preferring the
 // application's own.
 std::string HostBytes(const char* text, int length) {
-    ASText hostText = gAcroSupportHFT->ASTextFromSizedUnicode(text, kUTF8, length);
+    holders::TextHolder hostText(gAcroSupportHFT->ASTextFromSizedUnicode(text, kUTF8, length));
     std::string bytes;
-    try {
-        const ASHostEncoding encoding = gAcroSupportHFT->ASTextGetBestEncoding(
-            hostText, gAcroViewHFT->AVAppGetLanguageEncoding());
-        ASInt32 byteCount = 0;
-        const char* encoded = gAcroSupportHFT->ASTextGetEncoded(hostText, encoding, &byteCount);
-        if (encoded != nullptr && byteCount > 0)
-            bytes.assign(encoded, static_cast<size_t>(byteCount));
-    } catch (...) {
-        gAcroSupportHFT->ASTextDestroy(hostText);
-        throw;
-    }
-    gAcroSupportHFT->ASTextDestroy(hostText);
+    const ASHostEncoding encoding = gAcroSupportHFT->ASTextGetBestEncoding(
+        hostText.Get(), gAcroViewHFT->AVAppGetLanguageEncoding());
+    ASInt32 byteCount = 0;
+    const char* encoded = gAcroSupportHFT->ASTextGetEncoded(hostText.Get(), encoding, &byteCount);
+    if (encoded != nullptr && byteCount > 0) bytes.assign(encoded, static_cast<size_t>(byteCount));
     return bytes;
 }
 
@@ -88,22 +81,15 @@ CPageTitleLine::CPageTitleLine(float size, float x, float y, PDEFont font)
       m_fFontSize(size),
       m_nBufferLength(0),
       m_bookmarkBuffer{},
-      m_pFont(font),
-      m_pdeRGBSpace(nullptr) {
+      m_pFont(font) {
     TextPlacement(x, y);
     m_initialPoint.h = m_textMatrix.h;
     m_initialPoint.v = m_textMatrix.v;
     m_currentPoint = m_initialPoint;
-    m_pdeRGBSpace = NewRGBSpace();
+    m_pdeRGBSpace.Reset(NewRGBSpace());
 }
 
-CPageTitleLine::~CPageTitleLine() {
-    if (m_pdeRGBSpace == nullptr) return;
-    try {
-        gPDFEditWriteHFT->PDERelease(m_pdeRGBSpace);
-    } catch (...) {
-    }
-}
+CPageTitleLine::~CPageTitleLine() = default;
 
 void CPageTitleLine::TextPlacement(float x, float y) {
     const ASFixed size = FloatToFixed(m_fFontSize);
@@ -119,7 +105,7 @@ int CPageTitleLine::AddText(PDEFont font, PDEText text, int runIndex, const char
                             int r, int g, int b, unsigned short keep) {
     PDEGraphicState gstate;
     gPDFEditWriteHFT->PDEDefaultGState(&gstate);
-    gstate.fillColorSpec.space = m_pdeRGBSpace;
+    gstate.fillColorSpec.space = m_pdeRGBSpace.Get();
     gstate.fillColorSpec.value = PDEColorValue{{r, g, b, 0}};
 
     m_pFont = font;
@@ -206,18 +192,16 @@ ASFixedPoint* CPageTitleLine::InitialPoint() { return &m_initialPoint; }
 ASFixedPoint* CPageTitleLine::CurrentPoint() { return &m_currentPoint; }
 
 CPageTitle::CPageTitle(PDEFont font, float pitch, int lineCount)
-    : m_fLinePitch(pitch), m_nRunCount(0), m_nMaxLine(0), m_pTitleFont(font), m_pdeText(nullptr) {
-    m_pdeText = gPDFEditWriteHFT->PDETextCreate();
+    : m_fLinePitch(pitch),
+      m_nRunCount(0),
+      m_nMaxLine(0),
+      m_pTitleFont(font),
+      m_pdeText(gPDFEditWriteHFT->PDETextCreate()) {
     if (lineCount >= 1) ReserveLines(lineCount);
 }
 
-CPageTitle::~CPageTitle() {
-    m_lines.clear();
-    try {
-        ReleasePDEText();
-    } catch (...) {
-    }
-}
+// The lines go first, then the text object (the members' order).
+CPageTitle::~CPageTitle() = default;
 
 void CPageTitle::ReserveLines(int count) {
     for (int i = GetLineCount(); i < count; ++i) {
@@ -252,20 +236,15 @@ int CPageTitle::AddTextToLine(int n, const char* piece, int length, int r, int g
         piece = shown.c_str();
         length = static_cast<int>(shown.size());
     }
-    if (m_pdeText == nullptr) m_pdeText = gPDFEditWriteHFT->PDETextCreate();
+    if (!m_pdeText) m_pdeText.Reset(gPDFEditWriteHFT->PDETextCreate());
     const int runIndex = m_nRunCount++;
-    return line->AddText(m_pTitleFont, m_pdeText, runIndex, piece, length, r, g, b, keep);
+    return line->AddText(m_pTitleFont, m_pdeText.Get(), runIndex, piece, length, r, g, b, keep);
 }
 
-PDEText CPageTitle::GetPDEText() { return m_pdeText; }
+PDEText CPageTitle::GetPDEText() { return m_pdeText.Get(); }
 
 void CPageTitle::ReleasePDEText() {
-    if (m_pdeText != nullptr) {
-        PDEText text = m_pdeText;
-        m_pdeText = nullptr;
-        m_nRunCount = 0;
-        gPDFEditWriteHFT->PDERelease(text);
-    }
+    m_pdeText.Reset();
     m_nRunCount = 0;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Holders.h"
 #include "PIMain.h"
 
 class CPageTitleLine {
@@ -54,7 +55,7 @@ private:
     ASFixedPoint m_currentPoint;
     ASFixedMatrix m_textMatrix;
     PDEFont m_pFont;
-    PDEColorSpace m_pdeRGBSpace;
+    holders::PDEHolder m_pdeRGBSpace;
     float m_fRightLimit = 0.0f;
 };
 
@@ -90,7 +91,7 @@ private:
     int m_nRunCount;
     int m_nMaxLine;
     PDEFont m_pTitleFont;
-    PDEText m_pdeText;
+    holders::PDEHolder m_pdeText;
     std::vector<std::unique_ptr<CPageTitleLine>> m_lines;
     float m_fTextRight = 0.0f;  // 0: lines end anywhere
     bool m_bAvoid = false;

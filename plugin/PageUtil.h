@@ -5,6 +5,7 @@
 #include <string>
 
 #include "CurrentPage.h"
+#include "Holders.h"
 #include "PIMain.h"
 #include "Service.h"
 
@@ -14,28 +15,7 @@ class CPageTitle;
 namespace pageutil {
 
 // Releases a page-content object when the scope ends, unless it was handed on.
-class PDEHolder {
-public:
-    explicit PDEHolder(PDEObject obj) : m_obj(obj) {}
-    ~PDEHolder() {
-        if (m_obj == nullptr) return;
-        try {
-            gPDFEditWriteHFT->PDERelease(m_obj);
-        } catch (...) {
-        }
-    }
-    PDEHolder(const PDEHolder&) = delete;
-    PDEHolder& operator=(const PDEHolder&) = delete;
-    PDEObject Get() const { return m_obj; }
-    PDEObject Take() {
-        PDEObject obj = m_obj;
-        m_obj = nullptr;
-        return obj;
-    }
-
-private:
-    PDEObject m_obj;
-};
+using PDEHolder = holders::PDEHolder;
 
 inline std::string Message(int id) { return Service.GetStringByID(id); }
 

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <utility>
 
+#include "Extraction.h"
 #include "Service.h"
 
 namespace {
@@ -46,70 +48,40 @@ Json Problems(const std::vector<FontProblem>& problems) {
     return list;
 }
 
-const char* SourceName(host::ExtractSource source) {
-    switch (source) {
-        case host::kExtractToUnicode:
-            return "tounicode";
-        case host::kExtractGlyphName:
-            return "glyph-name";
-        case host::kExtractBuiltIn:
-            return "built-in-encoding";
-        case host::kExtractCollection:
-            return "character-collection";
-        case host::kExtractFontCmap:
-            return "font-cmap";
-        default:
-            return "none";
-    }
+// The name a table gives a value; other when the table has none for it.
+template <typename E, size_t N>
+const char* NameIn(const std::pair<E, const char*> (&names)[N], E value, const char* other) {
+    for (const auto& [known, name] : names)
+        if (known == value) return name;
+    return other;
 }
+
+constexpr std::pair<host::FontProgramKind, const char*> kProgramKindNames[] = {
+    {host::kProgramType1, "Type1"},       {host::kProgramTrueType, "TrueType"},
+    {host::kProgramType1C, "Type1C"},     {host::kProgramCIDType0C, "CIDFontType0C"},
+    {host::kProgramOpenType, "OpenType"}, {host::kProgramUnknown, "unknown"},
+};
+
+constexpr std::pair<ToUnicodeState, const char*> kToUnicodeNames[] = {
+    {ToUnicodeState::Present, "present"},       {ToUnicodeState::Empty, "empty"},
+    {ToUnicodeState::Unparsable, "unparsable"}, {ToUnicodeState::Name, "name"},
+    {ToUnicodeState::Removed, "removed"},
+};
+
+constexpr std::pair<GlyphState, const char*> kGlyphStateNames[] = {
+    {GlyphState::Present, "present"},
+    {GlyphState::Missing, "missing"},
+};
 
 Json ProgramKind(const FontRecord& font) {
     if (!font.programKnown) return nullptr;
-    switch (font.programKind) {
-        case host::kProgramType1:
-            return "Type1";
-        case host::kProgramTrueType:
-            return "TrueType";
-        case host::kProgramType1C:
-            return "Type1C";
-        case host::kProgramCIDType0C:
-            return "CIDFontType0C";
-        case host::kProgramOpenType:
-            return "OpenType";
-        case host::kProgramUnknown:
-            return "unknown";
-        default:
-            return nullptr;
-    }
+    const char* name = NameIn(kProgramKindNames, font.programKind, nullptr);
+    return name != nullptr ? Json(name) : Json(nullptr);
 }
 
-const char* ToUnicodeName(ToUnicodeState state) {
-    switch (state) {
-        case ToUnicodeState::Present:
-            return "present";
-        case ToUnicodeState::Empty:
-            return "empty";
-        case ToUnicodeState::Unparsable:
-            return "unparsable";
-        case ToUnicodeState::Name:
-            return "name";
-        case ToUnicodeState::Removed:
-            return "removed";
-        default:
-            return "none";
-    }
-}
+const char* ToUnicodeName(ToUnicodeState state) { return NameIn(kToUnicodeNames, state, "none"); }
 
-const char* GlyphName(GlyphState state) {
-    switch (state) {
-        case GlyphState::Present:
-            return "present";
-        case GlyphState::Missing:
-            return "missing";
-        default:
-            return "unknown";
-    }
-}
+const char* GlyphName(GlyphState state) { return NameIn(kGlyphStateNames, state, "unknown"); }
 
 Json Program(const FontRecord& font) {
     if (!font.embedded) return nullptr;

@@ -15,6 +15,7 @@
 
 #include "GlyphalyzerInit.h"
 #include "GlyphalyzerMenu.h"
+#include "Holders.h"
 #include "PIMain.h"
 #include "ProgressBar.h"
 
@@ -340,28 +341,10 @@ wxString CService::GetwxStringByID(int id) { return wxString::FromUTF8(GetString
 
 CService Service;
 
-CScopedASText::~CScopedASText() {
-    if (m_text) gAcroSupportHFT->ASTextDestroy(m_text);
-}
-
 CService::CService() = default;
 CService::~CService() = default;
 
 namespace {
-
-// Host-allocated memory freed on every way out.
-class ScopedHostMemory {
-public:
-    explicit ScopedHostMemory(void* ptr) : m_ptr(ptr) {}
-    ~ScopedHostMemory() {
-        if (m_ptr) gCoreHFT->Free(m_ptr);
-    }
-    ScopedHostMemory(const ScopedHostMemory&) = delete;
-    ScopedHostMemory& operator=(const ScopedHostMemory&) = delete;
-
-private:
-    void* m_ptr;
-};
 
 ASText TextFromUTF8(const std::string& text) {
     return gAcroSupportHFT->ASTextFromUnicode(text.c_str(), kUTF8);
@@ -434,18 +417,13 @@ std::string CService::GetPluginPath() {
     if (gAcroSupportHFT->ASFileSysGetSpecialFolder(category, 8, false, &special) != 0 || !special)
         return {};
     ASFileSys fs = gAcroSupportHFT->ASGetDefaultFileSys();
-    try {
-        CScopedASText tail(TextFromUTF8("Orvane Glyphalyzer"));
-        ASFolderPathWithASText folderPath{special, tail.Get()};
-        ASPathName path = gAcroSupportHFT->ASFileSysCreatePathName(
-            fs, gCoreHFT->AtomFromString("FolderPathNameWithASText"), &folderPath, nullptr);
-        folder = GetASPathString(path);
-        if (path) gAcroSupportHFT->ASFileSysReleasePath(fs, path);
-    } catch (...) {
-        gAcroSupportHFT->ASFileSysReleasePath(fs, special);
-        throw;
-    }
-    gAcroSupportHFT->ASFileSysReleasePath(fs, special);
+    holders::PathHolder specialFolder(fs, special);
+    CScopedASText tail(TextFromUTF8("Orvane Glyphalyzer"));
+    ASFolderPathWithASText folderPath{special, tail.Get()};
+    holders::PathHolder path(
+        fs, gAcroSupportHFT->ASFileSysCreatePathName(
+                fs, gCoreHFT->AtomFromString("FolderPathNameWithASText"), &folderPath, nullptr));
+    folder = GetASPathString(path.Get());
     // Callers append file names directly to the folder.
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;
@@ -455,7 +433,7 @@ std::string CService::GetASPathString(ASPathName path) {
     if (!path) return {};
     char* display = gAcroSupportHFT->ASFileSysDisplayStringFromPath(
         gAcroSupportHFT->ASGetDefaultFileSys(), path);
-    ScopedHostMemory release(display);
+    holders::HostMemory release(display);
     return display ? std::string(display) : std::string();
 }
 
@@ -470,20 +448,13 @@ ASPathName CService::ASPathFromUTF8(std::string path) {
     // Names below the user folders travel as host text, not as raw bytes.
     std::string head = path.substr(0, users + 5);
     std::string tail = users + 6 <= path.size() ? path.substr(users + 6) : std::string();
-    ASPathName base = gAcroSupportHFT->ASFileSysCreatePathName(
-        fs, gCoreHFT->AtomFromString("Cstring"), head.c_str(), nullptr);
-    ASPathName result = nullptr;
-    try {
-        CScopedASText tailText(TextFromUTF8(tail));
-        ASFolderPathWithASText folderPath{base, tailText.Get()};
-        result = gAcroSupportHFT->ASFileSysCreatePathName(
-            fs, gCoreHFT->AtomFromString("FolderPathNameWithASText"), &folderPath, nullptr);
-    } catch (...) {
-        if (base) gAcroSupportHFT->ASFileSysReleasePath(fs, base);
-        throw;
-    }
-    if (base) gAcroSupportHFT->ASFileSysReleasePath(fs, base);
-    return result;
+    holders::PathHolder base(
+        fs, gAcroSupportHFT->ASFileSysCreatePathName(fs, gCoreHFT->AtomFromString("Cstring"),
+                                                     head.c_str(), nullptr));
+    CScopedASText tailText(TextFromUTF8(tail));
+    ASFolderPathWithASText folderPath{base.Get(), tailText.Get()};
+    return gAcroSupportHFT->ASFileSysCreatePathName(
+        fs, gCoreHFT->AtomFromString("FolderPathNameWithASText"), &folderPath, nullptr);
 }
 
 namespace {
@@ -547,7 +518,7 @@ PDAction CService::CreateViewDestinationAction(PDDoc doc, PDPage page) {
 
 std::string CService::UTF8FromASText(ASText text) {
     char* utf8 = static_cast<char*>(gAcroSupportHFT->ASTextGetUnicodeCopy(text, kUTF8));
-    ScopedHostMemory release(utf8);
+    holders::HostMemory release(utf8);
     return utf8 ? std::string(utf8) : std::string();
 }
 
@@ -555,7 +526,7 @@ std::string CService::UTF8FromCosText(CosObj obj) {
     if (gCosHFT->CosObjGetType(obj) != CosString) return {};
     ASInt32 len = 0;
     char* bytes = gCosHFT->CosCopyStringValue(obj, &len);
-    ScopedHostMemory release(bytes);
+    holders::HostMemory release(bytes);
     if (!bytes) return {};
     CScopedASText text(gAcroSupportHFT->ASTextFromPDText(bytes, len));
     return UTF8FromASText(text.Get());

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "Holders.h"
 #include "PIMain.h"
 
 class wxString;
@@ -22,17 +23,7 @@ extern const MessageResource* localResources;
 extern std::map<PDFont, std::string> fontSourceTable;
 
 // A host text object, destroyed on every way out of the scope that made it.
-class CScopedASText {
-public:
-    explicit CScopedASText(ASText text) : m_text(text) {}
-    ~CScopedASText();
-    CScopedASText(const CScopedASText&) = delete;
-    CScopedASText& operator=(const CScopedASText&) = delete;
-    ASText Get() const { return m_text; }
-
-private:
-    ASText m_text;
-};
+using CScopedASText = holders::TextHolder;
 
 class CService {
 public:

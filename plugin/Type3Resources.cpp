@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Holders.h"
 #include "PluginLimits.h"
 
 namespace {
@@ -131,21 +132,15 @@ private:
 
     static std::string Read(const CosObj& stream, long long room) {
         std::string data;
-        ASStm stm = gCosHFT->CosStreamOpenStm(stream, cosOpenFiltered);
-        try {
-            char buffer[16 * 1024];
-            while (static_cast<long long>(data.size()) < room) {
-                const auto want = static_cast<ASInt32>(
-                    std::min<long long>(sizeof buffer, room - static_cast<long long>(data.size())));
-                const ASInt32 got = gCosHFT->ASStmRead(buffer, 1, want, stm);
-                if (got <= 0) break;
-                data.append(buffer, static_cast<size_t>(std::min(got, want)));
-            }
-        } catch (...) {
-            gCosHFT->ASStmClose(stm);
-            throw;
+        holders::StmHolder stm(gCosHFT->CosStreamOpenStm(stream, cosOpenFiltered));
+        char buffer[16 * 1024];
+        while (static_cast<long long>(data.size()) < room) {
+            const auto want = static_cast<ASInt32>(
+                std::min<long long>(sizeof buffer, room - static_cast<long long>(data.size())));
+            const ASInt32 got = gCosHFT->ASStmRead(buffer, 1, want, stm.Get());
+            if (got <= 0) break;
+            data.append(buffer, static_cast<size_t>(std::min(got, want)));
         }
-        gCosHFT->ASStmClose(stm);
         return data;
     }
 

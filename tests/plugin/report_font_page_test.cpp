@@ -31,7 +31,7 @@ public:
         CreateInfoBookmarkPack();
         return result;
     }
-    CPageTitle* Title() { return m_pPageTitle; }
+    CPageTitle* Title() { return m_pPageTitle.get(); }
     PDPage Page() { return m_pdPage; }
     PDBookmark FontBookmark() { return m_fontBookmark; }
     PDEContent Content() { return m_pdeContent; }
