@@ -303,11 +303,13 @@ protected:
         fs::remove_all(dir, ec);
     }
 
-    // Starts Xvfb on a display number of its own choosing; the display name, or empty.
+    // Starts Xvfb on a display number of its own choosing; the display name, or empty. Without
+    // -noreset the server starts over each time its last client leaves, and a program that
+    // connects in that moment is refused: the next dialog of a test would then find no display.
     std::string StartServer() {
-        if (!server.Start(
-                {xvfb, "-displayfd", "3", "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                Environment({}, {}), std::string(), dir + "/xvfb.log", 3))
+        if (!server.Start({xvfb, "-displayfd", "3", "-noreset", "-screen", "0", "1024x768x24",
+                           "-nolisten", "tcp"},
+                          Environment({}, {}), std::string(), dir + "/xvfb.log", 3))
             return std::string();
         const std::string number = server.ReadPipeLine(kStartBound);
         return number.empty() ? std::string() : ":" + number;
