@@ -160,9 +160,15 @@ bool ReadResults(const std::string& path, FileResults* out, std::string* why) {
 
 void PrintSummary(std::FILE* out, const FileResults& results) {
     if (!results.documentProblems.empty()) {
+        // A code stands once, however many problems carry it (one per page with content
+        // warnings).
         std::string problems;
-        for (const std::string& p : results.documentProblems)
+        std::vector<std::string> named;
+        for (const std::string& p : results.documentProblems) {
+            if (std::find(named.begin(), named.end(), p) != named.end()) continue;
+            named.push_back(p);
             problems += (problems.empty() ? "" : ",") + p;
+        }
         std::fprintf(out, "document problems: %s\n", problems.c_str());
     }
     std::fprintf(out,

@@ -130,6 +130,12 @@ TEST_F(Data, ContentWarningsAreNamedPerPageAndCountedInTheData) {
     ProgramResult check = Run({"--no-report", "--check", pdf});
     EXPECT_EQ(check.code, 5);
     EXPECT_EQ(check.err.find("and the document has some"), std::string::npos) << check.err;
+
+    // The summary names the code once, not once per page.
+    ProgramResult summary = Run({"--no-report", "--summary", pdf});
+    ASSERT_EQ(summary.code, 0) << summary.err;
+    EXPECT_NE(summary.out.find("document problems: content-warnings\n"), std::string::npos)
+        << summary.out;
 }
 
 TEST_F(Data, OptionsThatCannotWorkTogetherAreRefused) {
