@@ -11,7 +11,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build-bench
 runs=${1:-3}
 BUILD_DIR=$build BUILD_TYPE=Release "$here/scripts/build.sh" -DGLYPHALYZER_TESTS=OFF
-cmake --build "$build" -j"$(nproc)" --target make_bench_doc bench_report bench_extracts_as
+cmake --build "$build" -j"$(nproc)" --target make_bench_doc bench_report bench_extracts_as \
+    bench_tokenize
 mkdir -p "$build/docs"
 [ -s "$build/docs/scan-1000p.pdf" ] || "$build/bench/make_bench_doc" "$build/docs/scan-1000p.pdf" 1000
 shared=$here/../shared/bench-docs/make-bench-docs.sh
@@ -21,6 +22,8 @@ fi
 for doc in "$build"/docs/*.pdf; do
     /usr/bin/time -f "max RSS of the whole run: %M KiB" \
         "$build/bench/bench_report" "$build/lib/glyphalyzer/plug_ins" "$doc" "$runs"
+    # The floor of the scan: every content stream decoded and cut into tokens, nothing run.
+    "$build/bench/bench_tokenize" "$doc" "$runs"
     # The extracts-as service alone: every font's program read, every code asked.
     "$build/bench/bench_extracts_as" "$doc"
     echo
