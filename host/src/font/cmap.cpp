@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -64,14 +65,15 @@ public:
         if (!lo.IsCode() || !hi.IsCode() || lo.text.size() != hi.text.size()) return true;
         if (m_p.level.codespace.size() >= limits::Current().maxCodespaceRanges) return true;
         CMap::CodeRange r;
-        // Bounded by the array as well as by IsCode(): GCC's -O3 cannot see the latter and
-        // warns of a write past the end.
-        const size_t n = std::min(lo.text.size(), sizeof r.low);
+        // Copied whole from a zero-filled buffer of the array's size: IsCode() bounds the length,
+        // but GCC's -O3 cannot see that and warns of writes past the end of a byte loop.
+        uint8_t low[sizeof r.low] = {}, high[sizeof r.high] = {};
+        const size_t n = std::min(lo.text.size(), sizeof low);
+        std::memcpy(low, lo.text.data(), n);
+        std::memcpy(high, hi.text.data(), n);
+        std::memcpy(r.low, low, sizeof low);
+        std::memcpy(r.high, high, sizeof high);
         r.bytes = static_cast<int>(n);
-        for (size_t i = 0; i < n; ++i) {
-            r.low[i] = static_cast<uint8_t>(lo.text[i]);
-            r.high[i] = static_cast<uint8_t>(hi.text[i]);
-        }
         m_p.level.codespace.push_back(r);
         return true;
     }
