@@ -47,7 +47,7 @@ public:
 
 private:
     float m_fBaseline;
-    float m_fLeft;
+    [[maybe_unused]] float m_fLeft;  // where the line starts; kept with its other geometry
     float m_fFontSize;
     int m_nBufferLength;
     char m_bookmarkBuffer[kBookmarkBufferSize];
@@ -87,7 +87,7 @@ public:
 private:
     void ApplyTextArea(CPageTitleLine& line) const;
 
-    float m_fLinePitch;
+    [[maybe_unused]] float m_fLinePitch;  // the spacing the title was made with
     int m_nRunCount;
     int m_nMaxLine;
     PDEFont m_pTitleFont;
