@@ -102,7 +102,7 @@ class Interpreter;
 // An operator as the interpreter knows it: its name, its operands one letter each (n number,
 // / name, s string, a array, * any kind; "..." a list the handler reads itself) and its handler,
 // which the dispatcher calls with the declared operands once they match the declaration.
-struct OpSpec {
+struct OperatorDecl {
     const char* name;
     const char* operands;
     void (Interpreter::*run)(const Operand* args);
@@ -113,23 +113,23 @@ struct OpSpec {
 class OperatorIndex {
 public:
     template <size_t N>
-    explicit OperatorIndex(const OpSpec (&specs)[N]) {
+    explicit OperatorIndex(const OperatorDecl (&decls)[N]) {
         static_assert(N < kSlots / 2, "the table stays sparse");
-        for (const OpSpec& spec : specs) {
-            uint32_t key = Key(spec.name, std::strlen(spec.name));
+        for (const OperatorDecl& decl : decls) {
+            uint32_t key = Key(decl.name, std::strlen(decl.name));
             size_t slot = Slot(key);
             while (m_keys[slot] != 0) slot = (slot + 1) % kSlots;
             m_keys[slot] = key;
-            m_specs[slot] = &spec;
+            m_decls[slot] = &decl;
         }
     }
 
     // The declaration of an operator; null for a word that is none.
-    const OpSpec* Find(std::string_view word) const {
+    const OperatorDecl* Find(std::string_view word) const {
         if (word.empty() || word.size() > 3) return nullptr;
         uint32_t key = Key(word.data(), word.size());
         for (size_t slot = Slot(key);; slot = (slot + 1) % kSlots) {
-            if (m_keys[slot] == key) return m_specs[slot];
+            if (m_keys[slot] == key) return m_decls[slot];
             if (m_keys[slot] == 0) return nullptr;
         }
     }
@@ -144,7 +144,7 @@ private:
     }
     static size_t Slot(uint32_t key) { return (key * 2654435761u) >> 24; }
     std::array<uint32_t, kSlots> m_keys{};
-    std::array<const OpSpec*, kSlots> m_specs{};
+    std::array<const OperatorDecl*, kSlots> m_decls{};
 };
 
 struct TextState {
@@ -372,8 +372,8 @@ private:
     }
 
     // ---- the dispatcher -------------------------------------------------------------------
-    static const OpSpec kOperators[];
-    static const OpSpec* Lookup(std::string_view word);
+    static const OperatorDecl kOperators[];
+    static const OperatorDecl* Lookup(std::string_view word);
 
     static bool Fits(char declared, Operand::Kind kind) {
         switch (declared) {
@@ -392,14 +392,14 @@ private:
 
     // Runs an operator on the operands before it. Operands of the wrong kind or too few skip
     // the operator; surplus ones before the declared ones are passed over. Both are counted.
-    void Execute(const OpSpec* spec) {
-        if (!spec) {
+    void Execute(const OperatorDecl* decl) {
+        if (!decl) {
             if (m_frame->compat == 0 && m_quiet == 0) Count(m_warnings.unknownOperators);
             return;
         }
-        const char* declared = spec->operands;
+        const char* declared = decl->operands;
         if (declared[0] == '.') {
-            (this->*spec->run)(m_operands.data());
+            (this->*decl->run)(m_operands.data());
             return;
         }
         const size_t want = std::strlen(declared);
@@ -416,7 +416,7 @@ private:
             }
         }
         if (have > want) SyntaxError();
-        (this->*spec->run)(args);
+        (this->*decl->run)(args);
     }
 
     // ---- operators: graphics state -----------------------------------------------------------
@@ -1173,7 +1173,7 @@ private:
 
 // Every operator once; words not here are unknown operators. BI is the walk's own (the image
 // data follows it), ID and EI stand only inside it.
-const OpSpec Interpreter::kOperators[] = {
+const OperatorDecl Interpreter::kOperators[] = {
     // Graphics state.
     {"q", "", &Interpreter::OpSave},
     {"Q", "", &Interpreter::OpRestore},
@@ -1252,7 +1252,7 @@ const OpSpec Interpreter::kOperators[] = {
     {"EX", "", &Interpreter::OpEndCompat},
 };
 
-const OpSpec* Interpreter::Lookup(std::string_view word) {
+const OperatorDecl* Interpreter::Lookup(std::string_view word) {
     static const OperatorIndex index(kOperators);
     return index.Find(word);
 }
