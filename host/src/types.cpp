@@ -4,16 +4,6 @@
 
 namespace host {
 
-ASFixed FloatToFixed(double value) {
-    if (std::isnan(value)) return 0;
-    const double scaled = std::round(value * 65536.0);
-    if (scaled >= 2147483647.0) return INT32_MAX;
-    if (scaled <= -2147483648.0) return INT32_MIN;
-    return static_cast<ASFixed>(scaled);
-}
-
-float FixedToFloat(ASFixed value) { return static_cast<float>(value / 65536.0); }
-
 const char* ErrorText(ASInt32 code) {
     switch (code) {
         case errNoError:

@@ -51,8 +51,22 @@ struct ASFixedQuad {
 };
 
 // Conversions are saturating: a float outside the 16.16 range clamps instead of overflowing.
-ASFixed FloatToFixed(double value);
-float FixedToFloat(ASFixed value);
+// Rounding is half away from zero. They are inline because the content scan converts every
+// character's matrix; a call of the mathematics library's round per number was a tenth of it.
+inline ASFixed FloatToFixed(double value) {
+    if (value != value) return 0;  // NaN
+    const double scaled = value * 65536.0;
+    // Exactly where rounding would reach the limits.
+    if (!(scaled < 2147483646.5)) return INT32_MAX;
+    if (!(scaled > -2147483647.5)) return INT32_MIN;
+    // Inside the range the truncation and the fraction are exact.
+    int64_t whole = static_cast<int64_t>(scaled);
+    const double fraction = scaled - static_cast<double>(whole);
+    if (fraction >= 0.5) ++whole;
+    if (fraction <= -0.5) --whole;
+    return static_cast<ASFixed>(whole);
+}
+inline float FixedToFloat(ASFixed value) { return static_cast<float>(value / 65536.0); }
 
 // Interned names; 0 is the null atom.
 using ASAtom = uint16_t;

@@ -18,6 +18,7 @@
 
 #include "cos/cos_internal.h"
 #include "font/font_api.h"
+#include "pd/file_source.h"
 #include "pd/pd_internal.h"
 #include "text/text_internal.h"
 
@@ -154,7 +155,7 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
     bool repaired = false;
     bool pageTreeRebuilt = false;
     try {
-        qpdf->processFile(path.c_str(), password ? password : "");
+        qpdf->processInputSource(pd::OpenFileSource(path), password ? password : "");
         repaired = DrainWarningsNotingRebuild(*qpdf);
         cos::NullOversizedObjects(*qpdf, path);
         // Reading the catalog and the page tree now turns a document that is broken beyond
