@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pd/file_source.h"
 #include "syntax/lexer.h"
 
 namespace {
@@ -41,8 +42,9 @@ int main(int argc, char** argv) {
     size_t tokens = 0, bytes = 0;
     for (int run = 0; run < runs; ++run) {
         const auto start = Clock::now();
+        // Read as the program reads it (the same input source).
         QPDF q;
-        q.processFile(argv[1]);
+        q.processInputSource(host::pd::OpenFileSource(argv[1]));
         std::vector<QPDFObjectHandle> streams = ContentStreams(q);
         double decode = 0, lex = 0;
         tokens = bytes = 0;
