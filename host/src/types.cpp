@@ -4,6 +4,8 @@
 
 namespace host {
 
+float FixedToFloat(ASFixed value) { return static_cast<float>(value / 65536.0); }
+
 const char* ErrorText(ASInt32 code) {
     switch (code) {
         case errNoError:

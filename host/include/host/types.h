@@ -51,8 +51,11 @@ struct ASFixedQuad {
 };
 
 // Conversions are saturating: a float outside the 16.16 range clamps instead of overflowing.
-// Rounding is half away from zero. They are inline because the content scan converts every
-// character's matrix; a call of the mathematics library's round per number was a tenth of it.
+// Rounding is half away from zero. FloatToFixed is inline because the content scan converts
+// every character's matrix; a call of the mathematics library's round per number was a tenth
+// of the scan. FixedToFloat stays out of line: inlined into the host's matrix conversion, GCC 12
+// vectorised it and dropped the rounding to float of two of the six numbers, which moved text in
+// reports by 1/65536.
 inline ASFixed FloatToFixed(double value) {
     if (value != value) return 0;  // NaN
     const double scaled = value * 65536.0;
@@ -66,7 +69,7 @@ inline ASFixed FloatToFixed(double value) {
     if (fraction <= -0.5) --whole;
     return static_cast<ASFixed>(whole);
 }
-inline float FixedToFloat(ASFixed value) { return static_cast<float>(value / 65536.0); }
+float FixedToFloat(ASFixed value);
 
 // Interned names; 0 is the null atom.
 using ASAtom = uint16_t;
