@@ -806,8 +806,8 @@ private:
         Matrix& tm = m_frame->tm;
         Matrix m = tm.Times(m_gs.ctm);
         const double sx = ts.size * ts.hScale, sy = ts.size;
-        run.trm = {sx * m.a,           sx * m.b, sy * m.c, sy * m.d, ts.rise * m.c + m.e,
-                   ts.rise * m.d + m.f};
+        run.SetMatrix(
+            {sx * m.a, sx * m.b, sy * m.c, sy * m.d, ts.rise * m.c + m.e, ts.rise * m.d + m.f});
         const uint32_t runIndex = static_cast<uint32_t>(text->runs.size());
         const auto* data = reinterpret_cast<const unsigned char*>(s.data());
         text->bytes.append(s);

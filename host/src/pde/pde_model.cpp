@@ -137,7 +137,7 @@ void TextObj::InsertRun(size_t runIndex, const unsigned char* data, size_t len, 
     const bool vertical = loaded && loaded->IsVertical();
 
     TextRun run;
-    run.trm = trm;
+    run.SetMatrix(trm);
     run.font = font;
     run.gstate = gstate;
     run.firstChar =

@@ -131,7 +131,17 @@ struct TextChar {
 struct TextRun {
     uint32_t firstChar = 0;
     uint32_t charCount = 0;
-    Matrix trm;               // matrix of the run's start (also for a run without characters)
+    Matrix trm;  // matrix of the run's start (also for a run without characters)
+    // trm's a, b, c, d in 16.16, which every character of the run shares: the scan asks for
+    // each character's matrix, and converting them once per run halves that query's work.
+    ASFixed fixedScale[4] = {0x10000, 0, 0, 0x10000};
+    void SetMatrix(const Matrix& m) {
+        trm = m;
+        fixedScale[0] = FloatToFixed(m.a);
+        fixedScale[1] = FloatToFixed(m.b);
+        fixedScale[2] = FloatToFixed(m.c);
+        fixedScale[3] = FloatToFixed(m.d);
+    }
     uint32_t font = 0;        // index into TextObj::fonts
     uint32_t gstate = 0;      // index into TextObj::gstates
     uint32_t byteOffset = 0;  // a run's bytes are its characters' bytes, contiguous

@@ -204,8 +204,15 @@ public:
     void PDETextGetTextMatrix(PDEText text, ASInt32 flags, ASInt32 index,
                               ASFixedMatrix* matrix) override {
         Item item = ItemOf(text, flags, index);
-        if (matrix)
-            *matrix = ToFixed(item.run ? RunOf(item).trm : item.text->CharMatrix(CharOf(item)));
+        if (!matrix) return;
+        if (item.run) {
+            *matrix = ToFixed(RunOf(item).trm);
+            return;
+        }
+        // As ToFixed(CharMatrix(ch)): the run's scale, the character's own position.
+        const TextChar& ch = CharOf(item);
+        const ASFixed* scale = item.text->RunOf(ch).fixedScale;
+        *matrix = {scale[0], scale[1], scale[2], scale[3], FloatToFixed(ch.e), FloatToFixed(ch.f)};
     }
     void PDETextGetQuad(PDEText text, ASInt32 flags, ASInt32 index, ASFixedQuad* quad) override {
         Item item = ItemOf(text, flags, index);
