@@ -113,6 +113,10 @@ const CPageSet* CPresentGlyphs::GetIndexPages(int code) const {
     return it == m_uses.end() || it->second.pages.empty() ? nullptr : &it->second.pages;
 }
 
+void CPresentGlyphs::CompactPages() {
+    for (auto& [code, use] : m_uses) use.pages.Compact();
+}
+
 bool CPresentGlyphs::HasIndex(int code) const { return m_uses.count(code) != 0; }
 
 int CPresentGlyphs::GetIndexCount(int code) const {
@@ -153,6 +157,10 @@ void CPresentGlyphs::NoteUseResources(const std::vector<CosObj>& resources) {
 CFontPresentGlyphs::CFontPresentGlyphs(PDDoc* doc) : m_pdDoc(doc ? *doc : nullptr) {}
 
 CFontPresentGlyphs::~CFontPresentGlyphs() = default;
+
+void CFontPresentGlyphs::CompactPages() {
+    for (CPresentGlyphs* record : m_vecPresentGlyphs) record->CompactPages();
+}
 
 void CFontPresentGlyphs::RememberLastFont(PDEFont font, CPresentGlyphs* record) {
     if (font == m_lastFont.Get()) {

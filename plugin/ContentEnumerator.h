@@ -52,6 +52,8 @@ public:
     const std::map<int, int>& GetIndexMap() const;
     // The pages a code was shown on, ascending; null when none were noted.
     const CPageSet* GetIndexPages(int code) const;
+    // Gives back the room the page sets kept for pages still to come.
+    void CompactPages();
 
     void CollectFontSize(float size);
     float GetMaxFontSize() const { return m_fMaxFontSize; }
@@ -128,6 +130,8 @@ public:
 
     // The records in the order their fonts were first recorded.
     const std::vector<CPresentGlyphs*>& GetRecords() const { return m_vecPresentGlyphs; }
+    // For when the scan is over: the records keep their page sets without room to grow.
+    void CompactPages();
 
 private:
     CPresentGlyphs* FindRecord(PDEFont font, bool create);

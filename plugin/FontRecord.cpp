@@ -288,6 +288,7 @@ UsedCode RecordUsedCode(const FontRecord& record, CFontInfo& font, const CPresen
     unsigned char bytes[4] = {0, 0, 0, 0};
     const int written = Service.GetIndexAsUns8(code, length, bytes);
     used.bytes.assign(reinterpret_cast<const char*>(bytes), static_cast<size_t>(written));
+    // A copy of a page set shares its pages: the record costs no second copy of the scan's.
     if (const CPageSet* pages = usage.GetIndexPages(code)) used.pages = *pages;
     CodeExtraction extracted = ExtractCode(font, code, written);
     const bool textProblem = extracted.IsTextProblem();

@@ -310,6 +310,7 @@ void ReportRun::ScanDocument(PDDoc doc) {
 
     m_fontPresentGlyphs = std::make_unique<CFontPresentGlyphs>(&doc);
     m_contentEnumerator.EnumerateDocContent(&doc, m_fontPresentGlyphs.get());
+    m_fontPresentGlyphs->CompactPages();
 }
 
 void ReportRun::RecordFontsOnly(PDDoc doc, AVDoc avDoc, const std::string& docName,

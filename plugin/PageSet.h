@@ -1,9 +1,14 @@
-// A set of page numbers (0-based) kept as ascending runs of consecutive pages. The scan notes
-// every page a code is shown on; a code shown on all pages of a long document is one run
-// instead of thousands of numbers, for each of the font's codes.
+// A set of page numbers (0-based). The scan notes every page a code is shown on, for each of a
+// font's codes, so on a long document the sets are what the run's own memory goes to. A set
+// keeps ascending runs of consecutive pages (a code shown on all pages is one run) until one
+// bit per page of its span takes less room, which is what a common code scattered over
+// thousands of pages needs. Copies share one store until either is changed, so a report can
+// hand the scan's sets on without doubling them.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,15 +19,18 @@ public:
     void Add(int page);
     // Every page of other as well.
     void Merge(const CPageSet& other);
+    // Gives back the room kept for pages still to come; for when no more will.
+    void Compact();
 
-    bool empty() const { return m_runs.empty(); }
+    bool empty() const { return !m_rep; }
     // How many pages.
     size_t size() const;
     // Calls f(page) for each page, ascending.
     template <class F>
     void ForEach(F&& f) const {
-        for (const auto& [first, last] : m_runs)
+        ForEachRun([&](long long first, long long last) {
             for (long long page = first; page <= last; ++page) f(static_cast<int>(page));
+        });
     }
     std::vector<int> ToVector() const;
 
@@ -31,5 +39,60 @@ public:
     }
 
 private:
-    std::vector<std::pair<int, int>> m_runs;  // [first, last], ascending, apart by at least 2
+    using Run = std::pair<int, int>;  // [first, last]
+    struct Rep {
+        // One of the two forms: runs while bits is empty, else the bits.
+        std::vector<Run> runs;       // ascending, apart by at least 2
+        std::vector<uint64_t> bits;  // bit b of word w: page 64 * (firstWord + w) + b
+        long long firstWord = 0;     // pages of the bits form are never negative
+        size_t bitRuns = 0;          // runs the bits form, to tell when runs take less room
+        int lastAdded = 0;           // a page of the set; repeating it costs one compare
+    };
+
+    // Calls f(first, last) for each run, ascending.
+    template <class F>
+    void ForEachRun(F&& f) const {
+        if (!m_rep) return;
+        if (m_rep->bits.empty()) {
+            for (const auto& [first, last] : m_rep->runs) f(first, last);
+            return;
+        }
+        ForEachBitRun(*m_rep, f);
+    }
+    template <class F>
+    static void ForEachBitRun(const Rep& rep, F&& f);
+
+    // The store, unshared, made when missing.
+    Rep& Mutable();
+    static void AddToRuns(Rep& rep, int page);
+    // Sets a page's bit; false when the bits would then take more room than runs would.
+    static bool AddToBits(Rep& rep, int page);
+    // Moves runs to the bits form when that takes less room, and back.
+    static void ToBits(Rep& rep);
+    static void ToRuns(Rep& rep);
+    static void MergeBits(Rep& rep, const Rep& other);
+
+    std::shared_ptr<Rep> m_rep;  // null: no page
 };
+
+template <class F>
+void CPageSet::ForEachBitRun(const Rep& rep, F&& f) {
+    long long start = -1;  // first page of the run being read
+    const long long base = rep.firstWord * 64;
+    for (size_t w = 0; w < rep.bits.size(); ++w) {
+        uint64_t word = rep.bits[w];
+        if (start < 0 && word == 0) continue;
+        if (start >= 0 && word == ~uint64_t{0}) continue;
+        for (int b = 0; b < 64; ++b) {
+            const bool set = (word >> b) & 1;
+            const long long page = base + static_cast<long long>(w) * 64 + b;
+            if (set && start < 0) {
+                start = page;
+            } else if (!set && start >= 0) {
+                f(start, page - 1);
+                start = -1;
+            }
+        }
+    }
+    if (start >= 0) f(start, base + static_cast<long long>(rep.bits.size()) * 64 - 1);
+}

@@ -45,7 +45,8 @@ struct PDDocImpl {
     bool pageTreeRebuilt = false;  // the page tree was rebuilt when it was opened
     // Area states: "font" (loaded fonts, PDFont handles), "pde" (page content held by
     // clients, keyed by page object), "pde-outside" (the budget of content read outside page
-    // contents), "pd" (bookmarks, view settings).
+    // contents), "pde-written" (the content stream written for each page), "pd" (bookmarks,
+    // view settings).
     std::map<std::string, std::unique_ptr<DocAreaState>> areas;
     template <typename T>
     T& Area(const std::string& name) {

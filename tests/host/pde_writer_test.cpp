@@ -255,6 +255,59 @@ TEST_F(WriterTest, WrittenPageReadsBackAsTheSameElements) {
     ClosePDDoc(reopened);
 }
 
+// Writing a page again puts the data into the stream written for it the first time: no
+// stream is left behind per write. A stream the page had from elsewhere, which another page may
+// share, is never written into.
+TEST_F(WriterTest, WritingAPageAgainReusesItsStreamAndLeavesSharedStreamsAlone) {
+    QPDF& q = *doc->cos.qpdf;
+    QPDFObjectHandle shared = q.newStream(std::string("0 0 1 1 re f\n"));
+    page->page.replaceKey("/Contents", shared);
+    PDPage other = PDModelTableImpl().PDDocCreatePage(
+        doc, -1, ASFixedRect{0, FloatToFixed(792), FloatToFixed(595), 0});
+    other->page.replaceKey("/Contents", shared);
+
+    auto writeRects = [&](int count) {
+        PDEContent content = Pages().PDPageAcquirePDEContent(page, client);
+        ASSERT_NE(content, nullptr);
+        for (int i = 0; i < count; ++i) {
+            PDEPath path = Write().PDEPathCreate();
+            Write().PDEPathAddSegment(path, kPDERect, 0, 0, fixedOne, fixedOne, 0, 0);
+            Write().PDEPathSetPaintOp(path, kPDEFill);
+            Write().PDEContentAddElem(content, kPDEAfterLast, path);
+            Write().PDERelease(path);
+        }
+        ASSERT_TRUE(Pages().PDPageSetPDEContent(page, client));
+        Pages().PDPageReleasePDEContent(page, client);
+    };
+    auto rects = [](QPDFObjectHandle stream) {
+        const auto buffer = stream.getStreamData();
+        const std::string data(reinterpret_cast<const char*>(buffer->getBuffer()),
+                               buffer->getSize());
+        size_t n = 0;
+        for (size_t at = data.find(" re"); at != std::string::npos; at = data.find(" re", at + 1))
+            ++n;
+        return n;
+    };
+    writeRects(1);
+    const QPDFObjectHandle first = page->page.getKey("/Contents");
+    EXPECT_FALSE(first.isSameObjectAs(shared));
+    EXPECT_EQ(rects(first), 2u);  // the shared stream's, then the one added
+    auto streams = [&] {
+        size_t n = 0;
+        for (auto& object : q.getAllObjects()) n += object.isStream() ? 1 : 0;
+        return n;
+    };
+    const size_t streamsBefore = streams();
+
+    writeRects(2);
+    EXPECT_TRUE(page->page.getKey("/Contents").isSameObjectAs(first));
+    EXPECT_EQ(rects(first), 4u);
+    EXPECT_EQ(streams(), streamsBefore);
+    EXPECT_TRUE(other->page.getKey("/Contents").isSameObjectAs(shared));
+    EXPECT_EQ(rects(shared), 1u);
+    PDModelTableImpl().PDPageRelease(other);
+}
+
 TEST_F(WriterTest, HostThatRefusesEditedContentAnswersFalseAndLeavesThePage) {
     hosttest::UiRecorder ui;
     HostConfig config = hosttest::ConfigFor(ui);

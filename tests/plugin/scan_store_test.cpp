@@ -109,6 +109,65 @@ TEST(GlyphUsageStore, PageSetsKeepPagesAscendingWithoutRepeats) {
     }
 }
 
+// Sets of many scattered pages are kept in the more compact of two forms and change form as
+// pages come; whatever the form and the order, the pages are those added, and a copy stays
+// what it was when the set it was copied from changes.
+TEST(GlyphUsageStore, PageSetsGiveBackThePagesAddedInEitherForm) {
+    auto every = [](int first, int last, int step) {
+        std::vector<int> pages;
+        for (long long page = first; page <= last; page += step) pages.push_back(int(page));
+        return pages;
+    };
+    auto join = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    auto reversed = [](std::vector<int> a) {
+        std::reverse(a.begin(), a.end());
+        return a;
+    };
+    struct Case {
+        const char* what;
+        std::vector<int> added;
+        std::vector<int> merged;
+    };
+    const Case cases[] = {
+        {"scattered, ascending", every(0, 5099, 3), {}},
+        {"scattered, descending", reversed(every(1, 5099, 7)), {}},
+        {"scattered, then a far page", join(every(0, 999, 2), {2147483647}), {}},
+        {"scattered, then a page before the first", join(every(700, 2000, 2), {3, 0, 640}), {}},
+        {"negative pages among scattered ones", join(every(0, 400, 2), {-5, -1}), {}},
+        {"two scattered sets merged", every(0, 3000, 2), every(1, 5099, 2)},
+        {"scattered and runs merged", every(100, 2000, 3), {0, 1, 2, 3, 4, 5000, 5001}},
+        {"runs and scattered merged", {0, 1, 2, 3, 4, 5000}, every(100, 2000, 3)},
+        {"scattered sets far apart merged", every(0, 600, 2), every(2000000000, 2000000600, 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CPageSet set, other;
+        for (int page : c.added) set.Add(page);
+        for (int page : c.merged) other.Add(page);
+        const CPageSet before = set;
+        const std::vector<int> beforePages = before.ToVector();
+        set.Merge(other);
+        set.Compact();
+        std::vector<int> expected = join(c.added, c.merged);
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        EXPECT_EQ(set.ToVector(), expected);
+        EXPECT_EQ(set.size(), expected.size());
+        // The copy taken before the merge still has the pages it had.
+        EXPECT_EQ(before.ToVector(), beforePages);
+        CPageSet copy = set;
+        copy.Add(2147483646);
+        copy.Add(-7);
+        EXPECT_EQ(set.ToVector(), expected);
+        EXPECT_EQ(copy.size(),
+                  expected.size() + 2 - size_t(std::count(expected.begin(), expected.end(), -7)) -
+                      size_t(std::count(expected.begin(), expected.end(), 2147483646)));
+    }
+}
+
 TEST(GlyphUsageStore, CombiningOrientations) {
     const TextOrientation U = TextOrientationUndefined, X = TextOrientationMixed,
                           O0 = TextOrientation0, O90 = TextOrientation90, O180 = TextOrientation180,

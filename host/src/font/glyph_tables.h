@@ -24,8 +24,11 @@ int GlyphNameToCodePoints(std::string_view name, uint32_t* out, int maxOut);
 // Glyph List.
 uint32_t ZapfDingbatsNameToCodePoint(std::string_view name);
 
+// The name is held in the entry, not pointed to: a pointer in each of the ten thousand
+// entries would make the loader relocate, and so keep in memory, every table of every font
+// at start, where only the tables of fonts a document uses are ever read.
 struct Std14Glyph {
-    const char* name;
+    char name[22];  // the longest standard-14 glyph name has 21 characters
     int width;
 };
 

@@ -8,6 +8,11 @@ namespace host::pde {
 
 namespace {
 
+// The content stream SetPageContent made for each page of a document, by page object.
+struct WrittenStreams : detail::DocAreaState {
+    std::map<QPDFObjGen, QPDFObjGen> byPage;
+};
+
 void AppendNumber(std::string& out, double v) {
     if (!std::isfinite(v)) v = 0;
     char buf[64];
@@ -323,8 +328,21 @@ WrittenContent WriteContent(const ContentObj& content, detail::CosDocImpl* doc) 
 void SetPageContent(detail::PDPageImpl* page, const ContentObj& content) {
     detail::CosDocImpl* doc = &page->doc->cos;
     WrittenContent written = WriteContent(content, doc);
-    QPDFObjectHandle stream = QPDFObjectHandle::newStream(doc->qpdf.get(), written.data);
-    page->page.replaceKey("/Contents", stream);
+    // A page written again gets its data into the stream written for it before: a new stream
+    // each time would leave the old one, unreferenced but with all its data, in the document
+    // until it is closed (a report writes each of its pages several times).
+    auto& streams = page->doc->Area<WrittenStreams>("pde-written");
+    const QPDFObjGen pageId = page->page.getObjGen();
+    QPDFObjectHandle current = page->page.getKey("/Contents");
+    auto it = streams.byPage.find(pageId);
+    if (it != streams.byPage.end() && current.isStream() && current.getObjGen() == it->second) {
+        current.replaceStreamData(written.data, QPDFObjectHandle::newNull(),
+                                  QPDFObjectHandle::newNull());
+    } else {
+        QPDFObjectHandle stream = QPDFObjectHandle::newStream(doc->qpdf.get(), written.data);
+        if (pageId.isIndirect()) streams.byPage[pageId] = stream.getObjGen();
+        page->page.replaceKey("/Contents", stream);
+    }
     page->page.replaceKey("/Resources", written.resources);
 }
 
