@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/app.h"
+#include "low_limits.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ Session& Shared() {
 
         host::HostConfig config;
         config.ui = &out->ui;
-        // Documents built to exhaust a bound reach the low ones in a fraction of a second.
-        config.limits = host::Limits::Low();
+        // Documents built to exhaust a bound reach the fuzzing ones in a fraction of a second.
+        config.limits = fuzz::FuzzLimits();
         out->host = std::make_unique<host::Host>(config);
         out->host->LoadPlugins(GLYPHALYZER_PLUGIN_DIR);
         out->host->TakeWarnings();

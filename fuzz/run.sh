@@ -53,6 +53,10 @@ run_one() {
     [ -d "$work/corpus-seeds/$t" ] && seeds="$seeds $work/corpus-seeds/$t"
     [ -d "$work/font-seeds/$t" ] && seeds="$seeds $work/font-seeds/$t"
     max_len=65536
+    # Content, CMaps and whole documents are made of PDF's keywords and operators: spliced in
+    # whole, they take the fuzzer to the interpreter's and the readers' branches far sooner.
+    dict=-dict=$here/fuzz/dict/pdf.dict
+    if [ "$t" = fontprogram ]; then dict=""; fi
     if [ "$t" = run ]; then
         # Whole documents: the shared corpus itself and the bundled sample, read in place.
         seeds=$here/samples
@@ -63,7 +67,7 @@ run_one() {
     LSAN_OPTIONS=suppressions=$here/tools/lsan.supp:print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout=60 \
-        -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
+        -rss_limit_mb=2560 $dict -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
         "$dir/found" $seeds >"$dir.log" 2>&1 && status=0 || status=$?
     if [ "$status" -eq 0 ]; then
         echo "fuzz_$t: clean: $(grep -m1 -E 'stat::number_of_executed_units' "$dir.log" | tr -s ' ')"

@@ -190,6 +190,37 @@ int FormsInForms(QPDF& pdf, QPDFObjectHandle page) {
     return 2;
 }
 
+// One string of 60,000 characters, more than the page's item budget, shown after a short run
+// in the same text object: the budget runs out in the middle of the string.
+int StringPastTheItemBudget(QPDF& pdf, QPDFObjectHandle page) {
+    page.getKey("/Contents")
+        .replaceStreamData(
+            "BT /F2 12 Tf 72 700 Td (Lead) Tj (" + std::string(60'000, 'x') + ") Tj ET",
+            QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    page.replaceKey("/Resources",
+                    FontResources({{"F2", fixtures::StandardFont(pdf, "Times-Roman")}}));
+    return 1;
+}
+
+// Twenty-four levels of forms, each showing a text and drawing the next ten times: the item
+// budget runs out inside a text drawn deep down.
+int TextInEveryFormOfForms(QPDF& pdf, QPDFObjectHandle page) {
+    auto fonts = FontResources({{"F3", fixtures::StandardFont(pdf, "Symbol")}});
+    std::string body = "BT /F3 10 Tf (abcdefgh) Tj ET ";
+    QPDFObjectHandle form = fixtures::FormXObject(pdf, body, fonts);
+    for (int level = 2; level <= 24; ++level) {
+        auto resources = FormResources(form);
+        resources.replaceKey("/Font", fonts.getKey("/Font"));
+        std::string draws = body;
+        for (int i = 0; i < 10; ++i) draws += "/X Do BT /F3 10 Tf (ijk) Tj ET ";
+        form = fixtures::FormXObject(pdf, draws, resources);
+    }
+    page.replaceKey("/Resources", FormResources(form));
+    page.getKey("/Contents")
+        .replaceStreamData("/X Do", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    return 1;
+}
+
 // The hostile page either alone or between two pages with fonts of their own. Content that
 // cannot be decoded gives the page up as a whole; content whose work budget runs out keeps what
 // was read until then (the text before the forms, the innermost form's text drawn so far), so
@@ -204,6 +235,8 @@ TEST(HostileDocuments, PagesWithoutEndAreGivenUpAndTheOthersReported) {
         {"content inflating to 4 GiB from some 4 MB (one Flate filter)", InflatingContent<1>, {}},
         {"content inflating to 4 GiB from some 16 KB (two Flate filters)", InflatingContent<2>, {}},
         {"forms in forms drawn 10^10 times", FormsInForms, {"Times-Roman", "Symbol"}},
+        {"a string longer than the item budget", StringPastTheItemBudget, {"Times-Roman"}},
+        {"text in each of 24 levels of forms", TextInEveryFormOfForms, {"Symbol"}},
     };
     pagestest::ReportRunner runner(LowLimits());
     for (const auto& c : cases) {

@@ -813,6 +813,14 @@ private:
         text->bytes.append(s);
         size_t pos = 0;
         while (pos < s.size()) {
+            if (m_budget.items >= m_budget.maxItems) {
+                // The characters laid out so far keep a run of their own: they name it by
+                // index, and the walk's caller keeps what was read before the budget ran out.
+                text->bytes.resize(run.byteOffset + pos);
+                run.byteCount = static_cast<uint32_t>(pos);
+                if (run.charCount > 0) text->runs.push_back(run);
+                throw BudgetExhausted{};
+            }
             m_budget.Item();
             size_t len = static_cast<size_t>(font.CodeLength(data + pos, s.size() - pos));
             if (len < 1 || len > s.size() - pos) len = 1;
