@@ -295,6 +295,13 @@ def _small(v):
     return bytes([v + 139])
 
 
+# The few CFF standard strings the probes use (a name that is a standard string must use its
+# standard SID, or lookups through the standard encoding miss it).
+STD_SID = {".notdef": 0, "space": 1, "quoteright": 8, "quoteleft": 65, "quotesingle": 104,
+           "fi": 109, "fl": 110}
+STD_SID.update({chr(0x41 + i): 34 + i for i in range(26)})
+STD_SID.update({chr(0x61 + i): 66 + i for i in range(26)})
+
 CHARSTRING = bytes([189, 139, 21, 248, 36, 6, 249, 80, 7, 252, 36, 6, 14])
 
 
@@ -303,10 +310,9 @@ def make_cff(names, codes=None, cid_keyed=False, cids=None):
     (list parallel to names, None for no code; None for the standard encoding).
     CID-keyed CFF: glyph i has CID cids[i-1]; Adobe-Identity-0."""
     nglyphs = 1 + (len(cids) if cid_keyed else len(names))
-    strings = [] if cid_keyed else list(names)
-    if cid_keyed:
-        strings = ["Adobe", "Identity"]
-    sid = {s: 391 + i for i, s in enumerate(strings)}
+    strings = ["Adobe", "Identity"] if cid_keyed else [n for n in names if n not in STD_SID]
+    sid = dict(STD_SID)
+    sid.update({s: 391 + i for i, s in enumerate(strings)})
     charstrings = _index([CHARSTRING] * nglyphs)
     private = _small(0) + bytes([21])  # nominalWidthX 0
 
@@ -546,6 +552,16 @@ def tu_multichar():
 
 
 @probe
+def tu_decomposition():
+    """Which mapped characters each tool decomposes: FB00..FB06, FB13, FB4F (Hebrew, RTL),
+    01C4, 01C7, 2474, FE50, 00B5, 2126, 1E9B, 3300 (square apaato), FDFA."""
+    vals = [0xFB00, 0xFB01, 0xFB02, 0xFB03, 0xFB04, 0xFB05, 0xFB06, 0xFB13, 0x01C4, 0x01C7,
+            0x2474, 0xFE50, 0x00B5, 0x2126, 0x1E9B, 0x3300, 0xFDFA]
+    m = [("%02X" % (0x41 + i), "%04X" % v) for i, v in enumerate(vals)]
+    return simple_page(HELV, B(*range(0x41, 0x41 + len(vals))), bfchar(m))
+
+
+@probe
 def tu_rtl():
     """Lines of one code each: Hebrew alef, bet, Arabic alef, beh, U+FE8E, Latin X (page)."""
     m = [("41", "05D0"), ("42", "05D1"), ("43", "0627"), ("44", "0628"), ("45", "FE8E"),
@@ -714,6 +730,16 @@ def diff_agl_names():
 
 
 @probe
+def diff_agl_double():
+    """AGL names with two values: Delta Omega mu fraction hyphen periodcentered macron
+    Scedilla scedilla Tcedilla dotlessj ff ffl IJ"""
+    names = ["Delta", "Omega", "mu", "fraction", "hyphen", "periodcentered", "macron",
+             "Scedilla", "scedilla", "Tcedilla", "dotlessj", "ff", "ffl", "IJ"]
+    return simple_page(dict(base="Helvetica", encoding="<< /Differences [65 %s] >>" %
+                            " ".join("/" + n for n in names)), B(*range(65, 65 + len(names))))
+
+
+@probe
 def diff_uni_names():
     """Differences: uni0041 uni00410042 u1F600 uniD800 uni004 u0041 uniabcd uni00DF u00041
     uni1F600 u110000 uniE000 uFFFD"""
@@ -818,6 +844,31 @@ def sym_zapf():
 
 
 @probe
+def sym_zapf_flagged():
+    """Non-embedded ZapfDingbats with a descriptor (symbolic flag 4), no /Encoding: 21 6C A1 41."""
+    return simple_page(dict(base="ZapfDingbats", flags=4), B(0x21, 0x6C, 0xA1, 0x41))
+
+
+@probe
+def zapf_differences_flagged():
+    """Non-embedded ZapfDingbats, flag 4, /Differences [65 /a71 /a1 /a130 /a9 /A]: 41..45."""
+    return simple_page(dict(base="ZapfDingbats", flags=4, encoding="<< /Differences [65 /a71 "
+                            "/a1 /a130 /a9 /A] >>"), B(*range(0x41, 0x46)))
+
+
+@probe
+def sym_dingbats_alias():
+    """Non-embedded /Dingbats (an alias), no descriptor, no /Encoding: 21 6C."""
+    return simple_page(dict(base="Dingbats"), B(0x21, 0x6C))
+
+
+@probe
+def sym_symbol_flag_nonsym():
+    """Non-embedded Symbol with a descriptor saying nonsymbolic (32), no /Encoding: 61 27 A5."""
+    return simple_page(dict(base="Symbol", flags=32), B(0x61, 0x27, 0xA5))
+
+
+@probe
 def sym_symbol_winansi():
     """Non-embedded Symbol with /Encoding /WinAnsiEncoding: 61 44."""
     return simple_page(dict(base="Symbol", encoding="/WinAnsiEncoding"), B(0x61, 0x44))
@@ -825,14 +876,23 @@ def sym_symbol_winansi():
 
 @probe
 def sym_flag_helvetica():
-    """Non-embedded NoSuchFont (symbolic flag 4), no /Encoding: 41 27 60 80."""
-    return simple_page(dict(base="NoSuchFont", flags=4), B(0x41, 0x27, 0x60, 0x80))
+    """Non-embedded NoSuchFont (symbolic flag 4), no /Encoding: 41 27 60 80 A5 DB E9 A4."""
+    return simple_page(dict(base="NoSuchFont", flags=4), B(0x41, 0x27, 0x60, 0x80, 0xA5, 0xDB,
+                                                           0xE9, 0xA4))
+
+
+@probe
+def sym_flag_standard14():
+    """Non-embedded Helvetica with a descriptor saying symbolic (flag 4), no /Encoding:
+    41 27 80 A4."""
+    return simple_page(dict(base="Helvetica", flags=4), B(0x41, 0x27, 0x80, 0xA4))
 
 
 @probe
 def nonsym_flag_unknown():
-    """Non-embedded NoSuchFont (nonsymbolic flag 32), no /Encoding: 41 27 60 80."""
-    return simple_page(dict(base="NoSuchFont", flags=32), B(0x41, 0x27, 0x60, 0x80))
+    """Non-embedded NoSuchFont (nonsymbolic flag 32), no /Encoding: 41 27 60 80 A5 DB E9 A4."""
+    return simple_page(dict(base="NoSuchFont", flags=32), B(0x41, 0x27, 0x60, 0x80, 0xA5, 0xDB,
+                                                            0xE9, 0xA4))
 
 
 @probe
@@ -906,6 +966,50 @@ def tt_differences_post():
     """Embedded TT (3,1) A->1 B->2, /Differences [65 /B /Omega /gid5] nonsymbolic: 41 42 43."""
     return tt_page(B(0x41, 0x42, 0x43), dict(nglyphs=6, cmaps=[(3, 1, {0x41: 1, 0x42: 2})]),
                    encoding="<< /Differences [65 /B /Omega /foo] >>", flags=32)
+
+
+@probe
+def tt_nonsym_noenc_codes():
+    """Embedded TT (3,1) {20AC:1, 00A4:2, 2044:3}, nonsymbolic, no /Encoding: 80 A4 95 E9 27
+    (WinAnsi or Standard as the base?)."""
+    return tt_page(B(0x80, 0xA4, 0x95, 0xE9, 0x27),
+                   dict(nglyphs=4, cmaps=[(3, 1, {0x20AC: 1, 0xA4: 2, 0x2044: 3})]), flags=32)
+
+
+@probe
+def tt_sym_nocmap_codes():
+    """Embedded TT without cmap, symbolic, no /Encoding: A4 E9 41 27 (codes past the glyphs)."""
+    return tt_page(B(0xA4, 0xE9, 0x41, 0x27), dict(nglyphs=3), flags=4)
+
+
+@probe
+def tt_sym_31_codes():
+    """Embedded TT (3,1) {0041:1}, symbolic, no /Encoding: 41 A4 E9 27 (only 41 has a glyph)."""
+    return tt_page(B(0x41, 0xA4, 0xE9, 0x27), dict(nglyphs=3, cmaps=[(3, 1, {0x41: 1})]),
+                   flags=4)
+
+
+@probe
+def tt_sym_30_codes():
+    """Embedded TT (3,0) {F041:1, F0A4:2}, symbolic, no /Encoding: 41 A4 E9 27."""
+    return tt_page(B(0x41, 0xA4, 0xE9, 0x27),
+                   dict(nglyphs=3, cmaps=[(3, 0, {0xF041: 1, 0xF0A4: 2})]), flags=4)
+
+
+@probe
+def tt_sym_10_vs_31():
+    """Embedded TT (1,0) {41:1} and (3,1) {00E9:1, 0042:2}, symbolic, no /Encoding: 41 42 E9.
+    Code 41 reaches glyph 1 only through (1,0); does any tool name it by the (3,1) entry?"""
+    return tt_page(B(0x41, 0x42, 0xE9),
+                   dict(nglyphs=3, cmaps=[(1, 0, {0x41: 1}), (3, 1, {0xE9: 1, 0x42: 2})]),
+                   flags=4)
+
+
+@probe
+def tt_winansi_glyph_elsewhere():
+    """Embedded TT (3,1) {00E9:1}, nonsymbolic, /WinAnsiEncoding: 41 (A, no glyph) E9."""
+    return tt_page(B(0x41, 0xE9), dict(nglyphs=2, cmaps=[(3, 1, {0xE9: 1})]),
+                   encoding="/WinAnsiEncoding", flags=32)
 
 
 # --- embedded CFF / Type1C (built-in encoding) --------------------------------------------------
@@ -1243,6 +1347,82 @@ def cmap_embedded_mixed():
 
 
 @probe
+def tu_keyed_by_code_not_cid():
+    """Embedded CMap <41> -> CID 1, <42> -> CID 2; ToUnicode maps <41> -> X and <0002> -> Y:
+    is the ToUnicode looked up by the code or by the CID?"""
+    pdf = Pdf()
+    cm = pdf.stream("/Type /CMap /CMapName /Probe-H /CIDSystemInfo << /Registry (Adobe) "
+                    "/Ordering (Identity) /Supplement 0 >>",
+                    "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                    "/CMapName /Probe-H def\n1 begincodespacerange\n<00> <FF>\n"
+                    "endcodespacerange\n1 begincidrange\n<41> <42> 1\nendcidrange\n"
+                    "endcmap\nCMapName currentdict /CMap defineresource pop end end\n")
+    tu = cmap_stream(pdf, bfchar([("41", "0058"), ("0002", "0059")]))
+    ff = embed_tt(pdf, nglyphs=3)
+    font = type0_font(pdf, encoding="%d 0 R" % cm, fontfile=ff, tounicode=tu)
+    codes = [b"\x41", b"\x42"]
+    return finish(pdf, {"F": font}, code_lines(codes)), codes
+
+
+@probe
+def tu_cid_japan1_partial():
+    """Identity-H, not embedded, Adobe-Japan1; ToUnicode maps only CID 34 -> X: CIDs 34 843."""
+    pdf = Pdf()
+    tu = cmap_stream(pdf, bfchar([("0022", "0058")]), "<0000> <FFFF>")
+    font = type0_font(pdf, cid_subtype="CIDFontType0", base="NoSuchMincho",
+                      ros=("Adobe", "Japan1", 6), tounicode=tu)
+    return finish(pdf, {"F": font}, code_lines(W(34, 843))), W(34, 843)
+
+
+@probe
+def tu_cid_japan1_unparsable():
+    """Identity-H, not embedded, Adobe-Japan1; ToUnicode garbage: CIDs 34 843."""
+    pdf = Pdf()
+    tu = pdf.stream("", b"garbage ((( ")
+    font = type0_font(pdf, cid_subtype="CIDFontType0", base="NoSuchMincho",
+                      ros=("Adobe", "Japan1", 6), tounicode=tu)
+    return finish(pdf, {"F": font}, code_lines(W(34, 843))), W(34, 843)
+
+
+def cid_tu_page(codes, body, codespace="<0000> <FFFF>", **kw):
+    pdf = Pdf()
+    tu = cmap_stream(pdf, body, codespace) if isinstance(body, str) else body(pdf)
+    kw.setdefault("fontfile", embed_tt(pdf, nglyphs=4))
+    font = type0_font(pdf, tounicode=tu, **kw)
+    return finish(pdf, {"F": font}, code_lines(codes)), list(codes)
+
+
+@probe
+def tu_cid_bfrange_across_bytes():
+    """Identity-H, bfrange <00FE> <0101> <0041> (more than the last byte varies): 00FE..0101."""
+    return cid_tu_page(W(0xFE, 0xFF, 0x100, 0x101),
+                       "1 beginbfrange\n<00FE> <0101> <0041>\nendbfrange")
+
+
+@probe
+def tu_cid_huge_range():
+    """Identity-H, bfrange <0000> <FFFF> <0020>: codes 0001 0041 FFDF FFFF."""
+    return cid_tu_page(W(1, 0x41, 0xFFDF, 0xFFFF),
+                       "1 beginbfrange\n<0000> <FFFF> <0020>\nendbfrange")
+
+
+@probe
+def tu_cid_name_identity():
+    """Type0 Identity-H with /ToUnicode /Identity-H (a name): 0041 00E9."""
+    pdf = Pdf()
+    ff = embed_tt(pdf, nglyphs=4)
+    font = type0_font(pdf, fontfile=ff)
+    pdf.objs[font - 1] = pdf.objs[font - 1].replace(b" >>", b" /ToUnicode /Identity-H >>")
+    return finish(pdf, {"F": font}, code_lines(W(0x41, 0xE9))), W(0x41, 0xE9)
+
+
+@probe
+def tu_cid_usecmap():
+    """Identity-H, ToUnicode that says /Identity-H usecmap and maps 0001 -> X: 0001 0041."""
+    return cid_tu_page(W(1, 0x41), "/Identity-H usecmap\n" + bfchar([("0001", "0058")]))
+
+
+@probe
 def code_odd_length_identity():
     """Identity-H with ToUnicode 0001->X, 0100->Y; strings 000101 (odd length) and 00."""
     pdf = Pdf()
@@ -1451,7 +1631,7 @@ for (const file of process.argv.slice(2)) {
     const pages = [];
     for (let i = 1; i <= doc.numPages; i++) {
       const content = await (await doc.getPage(i)).getTextContent();
-      pages.push(content.items.map((item) => item.str ?? "").join(""));
+      pages.push(content.items.map((item) => (item.str ?? "") + (item.hasEOL ? "\n" : "")).join(""));
     }
     result[file] = pages.join("\f");
   } catch (e) {
@@ -1560,12 +1740,139 @@ def cells(text, n):
     return parts
 
 
+# ----------------------------------------------------------------------------------------------
+# The sweep: every candidate BMP character through a ToUnicode, one per line
+
+
+def sweep_candidates():
+    """BMP code points except surrogates and white space, and except the big blocks where every tool is
+    expected to pass the character through (a sample of each is kept to check that)."""
+    skip = [(0xD800, 0xDFFF), (0xE010, 0xF8FF), (0x3410, 0x4DBF), (0x4E10, 0x9FFF),
+            (0xA010, 0xA48F), (0xAC10, 0xD7A3)]
+    # white space is left out: it is ignored in comparisons, and a line break in the middle of
+    # a line would shift the pairing of lines and characters
+    return [c for c in range(1, 0x10000)
+            if not any(a <= c <= b for a, b in skip) and not chr(c).isspace()
+            and c not in (0x202B, 0x202C)]  # pdftotext's own bidi marks: left out of lines
+
+
+def sweep_pdf(cps_list):
+    """Type0 Identity-H font whose ToUnicode maps code c to U+c; 110 lines per page."""
+    pdf = Pdf()
+    ranges = []
+    run_start = prev = None
+    for c in cps_list:
+        if prev is not None and c == prev + 1 and (c & 0xFF) != 0:
+            prev = c
+            continue
+        if run_start is not None:
+            ranges.append((run_start, prev))
+        run_start = prev = c
+    ranges.append((run_start, prev))
+    blocks = []
+    for i in range(0, len(ranges), 100):
+        chunk = ranges[i:i + 100]
+        blocks.append("%d beginbfrange\n%s\nendbfrange" % (len(chunk), "\n".join(
+            "<%04X> <%04X> <%04X>" % (a, b, a) for a, b in chunk)))
+    tu = cmap_stream(pdf, "\n".join(blocks), "<0000> <FFFF>")
+    font = type0_font(pdf, fontfile=embed_tt(pdf, nglyphs=4), tounicode=tu)
+    helv = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                   "/Encoding /WinAnsiEncoding >>")
+    pages = pdf.reserve()
+    kids = []
+    per_page = 110
+    for i in range(0, len(cps_list), per_page):
+        lines = []
+        y = 810
+        for c in cps_list[i:i + per_page]:
+            lines.append("BT /H 5 Tf 40 %d Td ([) Tj /F 5 Tf <%04X> Tj /H 5 Tf (]) Tj ET" % (y, c))
+            y -= 7
+        cs = pdf.stream("", "\n".join(lines), compress=True)
+        kids.append(pdf.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 842] /Resources "
+                            "<< /Font << /H %d 0 R /F %d 0 R >> >> /Contents %d 0 R >>" %
+                            (pages, helv, font, cs)))
+    pdf.set(pages, "<< /Type /Pages /Kids [%s] /Count %d >>" %
+            (" ".join("%d 0 R" % k for k in kids), len(kids)))
+    return pdf.write(pdf.add("<< /Type /Catalog /Pages %d 0 R >>" % pages))
+
+
+def sweep_lines(text):
+    """What stands between the markers of each marked line, white space and the bidi
+    embedding marks (U+202B, U+202C) left out."""
+    out = []
+    for line in text.replace("\f", "\n").split("\n"):
+        if "[" not in line and "]" not in line:
+            continue
+        i = line.find("[")
+        if i >= 0:
+            line = line[:i] + line[i + 1:]
+        j = line.rfind("]")
+        if j >= 0:
+            line = line[:j] + line[j + 1:]
+        out.append("".join(c for c in line if not c.isspace() and c not in "\u202b\u202c"))
+    return out
+
+
+def run_sweep(outdir, pdfjs_dir):
+    cands = sweep_candidates()
+    path = os.path.join(outdir, "sweep.pdf")
+    with open(path, "wb") as f:
+        f.write(sweep_pdf(cands))
+    texts = {}
+    if shutil.which("pdftotext"):
+        texts["pdftotext"] = run_pdftotext([path])[path]
+    if shutil.which("mutool"):
+        texts["mutool"] = run_mutool([path])[path]
+    if pdfjs_dir and shutil.which("node"):
+        res = run_pdfjs([os.path.abspath(path)], os.path.abspath(outdir), pdfjs_dir)
+        texts["pdfjs"] = res.get(os.path.abspath(path))
+    for tool, text in texts.items():
+        if text is None:
+            print("# %s: failed" % tool)
+            continue
+        got = sweep_lines(text)
+        if len(got) != len(cands):
+            print("# %s: %d lines for %d characters; cannot pair them" %
+                  (tool, len(got), len(cands)))
+            continue
+        same = 0
+        groups = {}
+        for c, g in zip(cands, got):
+            expect = "" if chr(c).isspace() else chr(c)
+            if g == expect:
+                same += 1
+                continue
+            key = "-" if g == "" else ("FFFD" if g == "\ufffd" else "other")
+            groups.setdefault(key, []).append((c, g))
+        print("# %s: %d of %d characters come out as themselves (white space as nothing)" %
+              (tool, same, len(cands)))
+        for key in ("-", "FFFD"):
+            if key in groups:
+                print("%s -> %s: %s" % (tool, "nothing" if key == "-" else "U+FFFD",
+                                        cp_ranges([c for c, _ in groups[key]])))
+        for c, g in groups.get("other", []):
+            print("%s %04X -> %s" % (tool, c, cps(g)))
+
+
+def cp_ranges(cs):
+    out = []
+    for c in cs:
+        if out and out[-1][1] == c - 1:
+            out[-1][1] = c
+        else:
+            out.append([c, c])
+    return " ".join("%04X" % a if a == b else "%04X-%04X" % (a, b) for a, b in out)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", default="extractor-probes")
     ap.add_argument("--pdfjs-dir")
     ap.add_argument("--only", action="append", default=[])
     ap.add_argument("--list", action="store_true")
+    ap.add_argument("--sweep", action="store_true",
+                    help="instead of the probes: every BMP character through a ToUnicode; print "
+                    "what each tool does not pass through unchanged")
     ap.add_argument("--keep-space", action="store_true",
                     help="show the white space inside a cell too (default: left out)")
     args = ap.parse_args()
@@ -1577,6 +1884,9 @@ def main():
             print("%-32s %s" % (p.__name__, " ".join((p.__doc__ or "").split())))
         return 0
     os.makedirs(args.out, exist_ok=True)
+    if args.sweep:
+        run_sweep(args.out, find_pdfjs(args.pdfjs_dir))
+        return 0
     built = []
     for p in probes:
         data, codes = p()
