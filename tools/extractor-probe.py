@@ -554,9 +554,9 @@ def tu_multichar():
 @probe
 def tu_decomposition():
     """Which mapped characters each tool decomposes: FB00..FB06, FB13, FB4F (Hebrew, RTL),
-    01C4, 01C7, 2474, FE50, 00B5, 2126, 1E9B, 3300 (square apaato), FDFA."""
+    01C4, 01C7, 2474, FE50, 00B5, 2126, 1E9B, 3300 (square apaato). The sweep covers the rest."""
     vals = [0xFB00, 0xFB01, 0xFB02, 0xFB03, 0xFB04, 0xFB05, 0xFB06, 0xFB13, 0x01C4, 0x01C7,
-            0x2474, 0xFE50, 0x00B5, 0x2126, 0x1E9B, 0x3300, 0xFDFA]
+            0x2474, 0xFE50, 0x00B5, 0x2126, 0x1E9B, 0x3300]
     m = [("%02X" % (0x41 + i), "%04X" % v) for i, v in enumerate(vals)]
     return simple_page(HELV, B(*range(0x41, 0x41 + len(vals))), bfchar(m))
 
@@ -578,6 +578,34 @@ def tu_rtl_run():
                                   ("59", "0059")]))
     font = simple_font(pdf, tounicode=tu, **HELV)
     return finish(pdf, {"F": font}, code_lines([b"XABY"])), None
+
+
+def rtl_page(strings):
+    """One line per string of codes in a Helvetica whose ToUnicode maps A B C D to Hebrew
+    alef bet gimel dalet, E F to Arabic alef beh; other codes stay WinAnsi (no markers)."""
+    pdf = Pdf()
+    tu = cmap_stream(pdf, bfchar([("41", "05D0"), ("42", "05D1"), ("43", "05D2"),
+                                  ("44", "05D3"), ("45", "0627"), ("46", "0628")]))
+    font = simple_font(pdf, tounicode=tu, **HELV)
+    lines = ["BT /F 10 Tf 40 %d Td (%s) Tj ET" % (800 - 20 * i, t) for i, t in enumerate(strings)]
+    return finish(pdf, {"F": font}, "\n".join(lines)), None
+
+
+@probe
+def rtl_lines():
+    """Lines: 'AB' (alef bet), 'AB CD' (two Hebrew words), 'x AB y', 'AB12', '12AB', 'EF'
+    (Arabic), 'A.B' : where does pdftotext put U+202B/U+202C?"""
+    return rtl_page(["AB", "AB CD", "x AB y", "AB12", "12AB", "EF", "A.B"])
+
+
+@probe
+def tu_bfrange_reversed():
+    """bfrange <43> <41> <0058> (high below low), then bfrange <41> <42> <0061> and an
+    overlapping later bfrange <42> <43> <0031>: 41 42 43."""
+    return simple_page(HELV, B(0x41, 0x42, 0x43),
+                       "1 beginbfrange\n<43> <41> <0058>\nendbfrange\n"
+                       "1 beginbfrange\n<41> <42> <0061>\nendbfrange\n"
+                       "1 beginbfrange\n<42> <43> <0031>\nendbfrange")
 
 
 @probe
@@ -896,6 +924,12 @@ def nonsym_flag_unknown():
 
 
 @probe
+def tt_notembedded_nonsymbolic():
+    """Non-embedded TrueType /Arial (nonsymbolic flag), no /Encoding: 80 A4 27 E9."""
+    return simple_page(dict(subtype="TrueType", base="Arial", flags=32), B(0x80, 0xA4, 0x27, 0xE9))
+
+
+@probe
 def arial_names():
     """Non-embedded TrueType /Arial,Bold (alias of Helvetica), /WinAnsiEncoding: 41 80."""
     return simple_page(dict(subtype="TrueType", base="Arial,Bold", encoding="/WinAnsiEncoding",
@@ -978,14 +1012,16 @@ def tt_nonsym_noenc_codes():
 
 @probe
 def tt_sym_nocmap_codes():
-    """Embedded TT without cmap, symbolic, no /Encoding: A4 E9 41 27 (codes past the glyphs)."""
-    return tt_page(B(0xA4, 0xE9, 0x41, 0x27), dict(nglyphs=3), flags=4)
+    """Embedded TT without cmap, symbolic, no /Encoding: A4 E9 41 27 80 95 01 (codes past the
+    glyphs)."""
+    return tt_page(B(0xA4, 0xE9, 0x41, 0x27, 0x80, 0x95, 0x01), dict(nglyphs=3), flags=4)
 
 
 @probe
 def tt_sym_31_codes():
-    """Embedded TT (3,1) {0041:1}, symbolic, no /Encoding: 41 A4 E9 27 (only 41 has a glyph)."""
-    return tt_page(B(0x41, 0xA4, 0xE9, 0x27), dict(nglyphs=3, cmaps=[(3, 1, {0x41: 1})]),
+    """Embedded TT (3,1) {0041:1}, symbolic, no /Encoding: 41 A4 E9 27 80 95 (only 41 has a
+    glyph)."""
+    return tt_page(B(0x41, 0xA4, 0xE9, 0x27, 0x80, 0x95), dict(nglyphs=3, cmaps=[(3, 1, {0x41: 1})]),
                    flags=4)
 
 
@@ -1375,6 +1411,43 @@ def tu_cid_japan1_partial():
 
 
 @probe
+def tu_cid_japan1_empty():
+    """Identity-H, not embedded, Adobe-Japan1; ToUnicode of zero bytes: CIDs 34 843."""
+    pdf = Pdf()
+    tu = pdf.stream("", b"")
+    font = type0_font(pdf, cid_subtype="CIDFontType0", base="NoSuchMincho",
+                      ros=("Adobe", "Japan1", 6), tounicode=tu)
+    return finish(pdf, {"F": font}, code_lines(W(34, 843))), W(34, 843)
+
+
+@probe
+def tu_cid_japan1_no_mappings():
+    """Identity-H, not embedded, Adobe-Japan1; well-formed ToUnicode without mappings."""
+    pdf = Pdf()
+    tu = cmap_stream(pdf, "", "<0000> <FFFF>")
+    font = type0_font(pdf, cid_subtype="CIDFontType0", base="NoSuchMincho",
+                      ros=("Adobe", "Japan1", 6), tounicode=tu)
+    return finish(pdf, {"F": font}, code_lines(W(34, 843))), W(34, 843)
+
+
+@probe
+def tu_cid_japan1_only_zero():
+    """Identity-H, not embedded, Adobe-Japan1; ToUnicode mapping only CID 34 -> U+0000."""
+    pdf = Pdf()
+    tu = cmap_stream(pdf, bfchar([("0022", "0000")]), "<0000> <FFFF>")
+    font = type0_font(pdf, cid_subtype="CIDFontType0", base="NoSuchMincho",
+                      ros=("Adobe", "Japan1", 6), tounicode=tu)
+    return finish(pdf, {"F": font}, code_lines(W(34, 843))), W(34, 843)
+
+
+@probe
+def tu_zero_on_simple():
+    """WinAnsi Helvetica whose ToUnicode maps A -> U+0000 and B -> U+FFFD: 41 42 (encoding
+    would give A B)."""
+    return simple_page(HELV, B(0x41, 0x42), bfchar([("41", "0000"), ("42", "FFFD")]))
+
+
+@probe
 def tu_cid_japan1_unparsable():
     """Identity-H, not embedded, Adobe-Japan1; ToUnicode garbage: CIDs 34 843."""
     pdf = Pdf()
@@ -1482,11 +1555,55 @@ def annot_pdf(kind):
     elif kind == "stamp":
         a = pdf.add("<< /Type /Annot /Subtype /Stamp /Rect [50 600 250 620] /Contents (STC) "
                     "/AP << /N %d 0 R >> >>" % ap)
+    elif kind == "textnote":
+        a = pdf.add("<< /Type /Annot /Subtype /Text /Rect [50 600 250 620] /Contents (TNC) "
+                    "/AP << /N %d 0 R >> >>" % ap)
+    elif kind == "link":
+        a = pdf.add("<< /Type /Annot /Subtype /Link /Rect [50 600 250 620] "
+                    "/AP << /N %d 0 R >> >>" % ap)
+    elif kind == "noprint":
+        a = pdf.add("<< /Type /Annot /Subtype /FreeText /Rect [50 600 250 620] /F 0 "
+                    "/Contents (NP) /DA (/Helv 10 Tf 0 g) /AP << /N %d 0 R >> >>" % ap)
     elif kind == "noview":
         a = pdf.add("<< /Type /Annot /Subtype /FreeText /Rect [50 600 250 620] /F 32 "
                     "/Contents (NV) /DA (/Helv 10 Tf 0 g) /AP << /N %d 0 R >> >>" % ap)
     body = "BT /H 10 Tf 50 700 Td (PAGE) Tj ET"
     return finish(pdf, {}, body, annots=[a], extra_catalog=extra), None
+
+
+@probe
+def annot_checkbox_states():
+    """Check box widget /AS /Off with appearances /On (ONAP) and /Off (OFFAP)."""
+    pdf = Pdf()
+    helv = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                   "/Encoding /WinAnsiEncoding >>")
+    aps = {}
+    for st in ("On", "Off"):
+        aps[st] = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << "
+                             "/Font << /Fa %d 0 R >> >>" % helv,
+                             "BT /Fa 10 Tf 2 5 Td (%sAP) Tj ET" % st.upper())
+    a = pdf.add("<< /Type /Annot /Subtype /Widget /FT /Btn /T (c1) /V /Off /AS /Off "
+                "/Rect [50 600 250 620] /F 4 /AP << /N << /On %d 0 R /Off %d 0 R >> >> >>"
+                % (aps["On"], aps["Off"]))
+    extra = " /AcroForm << /Fields [%d 0 R] >>" % a
+    return finish(pdf, {}, "BT /H 10 Tf 50 700 Td (PAGE) Tj ET", annots=[a],
+                  extra_catalog=extra), None
+
+
+@probe
+def annot_widget_needappearances():
+    """Text field with appearance WIDGETAP, /V WIDGETVALUE, AcroForm /NeedAppearances true."""
+    pdf = Pdf()
+    helv = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                   "/Encoding /WinAnsiEncoding >>")
+    ap = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 200 20] /Resources << /Font << "
+                    "/Fa %d 0 R >> >>" % helv, "BT /Fa 10 Tf 2 5 Td (WIDGETAP) Tj ET")
+    a = pdf.add("<< /Type /Annot /Subtype /Widget /FT /Tx /T (f1) /V (WIDGETVALUE) "
+                "/Rect [50 600 250 620] /DA (/Helv 10 Tf 0 g) /AP << /N %d 0 R >> /F 4 >>" % ap)
+    extra = (" /AcroForm << /Fields [%d 0 R] /NeedAppearances true /DR << /Font << /Helv %d 0 R"
+             " >> >> >>" % (a, helv))
+    return finish(pdf, {}, "BT /H 10 Tf 50 700 Td (PAGE) Tj ET", annots=[a],
+                  extra_catalog=extra), None
 
 
 @probe
@@ -1529,6 +1646,158 @@ def annot_stamp():
 def annot_noview():
     """FreeText with the NoView flag, appearance NOVIEWAP."""
     return annot_pdf("noview")
+
+
+@probe
+def annot_textnote():
+    """Text (sticky note) annotation whose appearance draws TEXTNOTEAP."""
+    return annot_pdf("textnote")
+
+
+@probe
+def annot_link():
+    """Link annotation with an appearance drawing LINKAP."""
+    return annot_pdf("link")
+
+
+@probe
+def annot_noprint():
+    """FreeText with /F 0 (no Print flag), appearance NOPRINTAP."""
+    return annot_pdf("noprint")
+
+
+def visibility(content, pdf=None, extra_catalog="", page_props=""):
+    pdf = pdf or Pdf()
+    return finish(pdf, {}, "BT /H 10 Tf 50 700 Td (PAGE) Tj ET\n" + content,
+                  extra_catalog=extra_catalog), None
+
+
+@probe
+def vis_render_mode3():
+    """Text with rendering mode 3 (invisible): INVISIBLE."""
+    return visibility("BT /H 10 Tf 3 Tr 50 680 Td (INVISIBLE) Tj ET")
+
+
+@probe
+def vis_off_page():
+    """Text placed outside the MediaBox: OFFPAGE at x=-500, and OFFTOP at y=2000."""
+    return visibility("BT /H 10 Tf -500 600 Td (OFFPAGE) Tj ET BT /H 10 Tf 50 2000 Td (OFFTOP) "
+                      "Tj ET")
+
+
+@probe
+def vis_clipped():
+    """Text inside an empty clip: CLIPPED."""
+    return visibility("q 0 0 1 1 re W n BT /H 10 Tf 50 600 Td (CLIPPED) Tj ET Q")
+
+
+@probe
+def vis_size_zero():
+    """Text at font size 0 (ZEROSIZE) and with a zero text matrix (ZEROTM)."""
+    return visibility("BT /H 0 Tf 50 600 Td (ZEROSIZE) Tj ET BT /H 10 Tf 0 0 0 0 50 580 Tm "
+                      "(ZEROTM) Tj ET")
+
+
+@probe
+def vis_white():
+    """White text on white: WHITE."""
+    return visibility("BT 1 g /H 10 Tf 50 600 Td (WHITE) Tj ET")
+
+
+@probe
+def vis_ocg_off():
+    """Text in optional content that is off by default: OCGOFF."""
+    pdf = Pdf()
+    ocg = pdf.add("<< /Type /OCG /Name (hidden) >>")
+    helv = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                   "/Encoding /WinAnsiEncoding >>")
+    cs = pdf.stream("", "BT /H 10 Tf 50 700 Td (PAGE) Tj ET\n/OC /oc1 BDC BT /H 10 Tf 50 600 Td "
+                    "(OCGOFF) Tj ET EMC")
+    pages = pdf.reserve()
+    page = pdf.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 842] /Resources << /Font << "
+                   "/H %d 0 R >> /Properties << /oc1 %d 0 R >> >> /Contents %d 0 R >>" %
+                   (pages, helv, ocg, cs))
+    pdf.set(pages, "<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
+    cat = pdf.add("<< /Type /Catalog /Pages %d 0 R /OCProperties << /OCGs [%d 0 R] /D << /OFF "
+                  "[%d 0 R] >> >> >>" % (pages, ocg, ocg))
+    return pdf.write(cat), None
+
+
+@probe
+def vis_form_xobject():
+    """Text inside a form XObject drawn with Do: FORMTEXT; and a form never drawn: UNUSED."""
+    pdf = Pdf()
+    helv = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                   "/Encoding /WinAnsiEncoding >>")
+    fx = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 300 50] /Resources << /Font << "
+                    "/Fa %d 0 R >> >>" % helv, "BT /Fa 10 Tf 5 5 Td (FORMTEXT) Tj ET")
+    unused = pdf.stream("/Type /XObject /Subtype /Form /BBox [0 0 300 50] /Resources << /Font << "
+                        "/Fa %d 0 R >> >>" % helv, "BT /Fa 10 Tf 5 5 Td (UNUSED) Tj ET")
+    cs = pdf.stream("", "BT /H 10 Tf 50 700 Td (PAGE) Tj ET q 1 0 0 1 50 600 cm /X1 Do Q")
+    pages = pdf.reserve()
+    page = pdf.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 842] /Resources << /Font << "
+                   "/H %d 0 R >> /XObject << /X1 %d 0 R /X2 %d 0 R >> >> /Contents %d 0 R >>" %
+                   (pages, helv, fx, unused, cs))
+    pdf.set(pages, "<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
+    return pdf.write(pdf.add("<< /Type /Catalog /Pages %d 0 R >>" % pages)), None
+
+
+@probe
+def dmg_contents_array_missing():
+    """/Contents [good, missing object, good]: FIRST ... SECOND."""
+    pdf = Pdf()
+    helv = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                   "/Encoding /WinAnsiEncoding >>")
+    c1 = pdf.stream("", "BT /H 10 Tf 50 700 Td (FIRST) Tj ET")
+    c2 = pdf.stream("", "BT /H 10 Tf 50 680 Td (SECOND) Tj ET")
+    pages = pdf.reserve()
+    page = pdf.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 842] /Resources << /Font << "
+                   "/H %d 0 R >> >> /Contents [%d 0 R 999 0 R %d 0 R] >>" % (pages, helv, c1, c2))
+    pdf.set(pages, "<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
+    return pdf.write(pdf.add("<< /Type /Catalog /Pages %d 0 R >>" % pages)), None
+
+
+@probe
+def dmg_split_across_streams():
+    """/Contents [a, b] where a string operand is split between the two streams: (AA) Tj (B|B)."""
+    pdf = Pdf()
+    helv = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                   "/Encoding /WinAnsiEncoding >>")
+    c1 = pdf.stream("", "BT /H 10 Tf 50 700 Td (AA) Tj (B")
+    c2 = pdf.stream("", "B) Tj (CC) Tj ET")
+    pages = pdf.reserve()
+    page = pdf.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 842] /Resources << /Font << "
+                   "/H %d 0 R >> >> /Contents [%d 0 R %d 0 R] >>" % (pages, helv, c1, c2))
+    pdf.set(pages, "<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
+    return pdf.write(pdf.add("<< /Type /Catalog /Pages %d 0 R >>" % pages)), None
+
+
+@probe
+def dmg_q_imbalance():
+    """Extra Q operators and an unclosed q, then text: AA Q Q BB."""
+    return damaged("Q Q BT /H 10 Tf 50 700 Td (AA) Tj ET Q q q BT /H 10 Tf 50 680 Td (BB) Tj ET")
+
+
+@probe
+def dmg_extra_q_after_text():
+    """AA, then one unmatched Q, then BB in a new BT with its own Tf."""
+    return damaged("BT /H 10 Tf 50 700 Td (AA) Tj ET Q BT /H 10 Tf 50 680 Td (BB) Tj ET")
+
+
+@probe
+def dmg_nested_bt():
+    """BT inside BT, ET without BT: AA BT BB ET ET CC."""
+    return damaged("BT /H 10 Tf 50 700 Td (AA) Tj BT /H 10 Tf 50 680 Td (BB) Tj ET ET "
+                   "BT /H 10 Tf 50 660 Td (CC) Tj ET ET")
+
+
+@probe
+def dmg_font_not_a_font():
+    """Tf naming a resource that is not a font dictionary (an integer): AA, then BB."""
+    pdf = Pdf()
+    bad = pdf.add("42")
+    return finish(pdf, {"B": bad}, "BT /H 10 Tf 50 700 Td (AA) Tj /B 10 Tf (XX) Tj /H 10 Tf "
+                  "(BB) Tj ET"), None
 
 
 def damaged(content):
