@@ -600,10 +600,10 @@ def rtl_lines():
 
 @probe
 def tu_bfrange_reversed():
-    """bfrange <43> <41> <0058> (high below low), then bfrange <41> <42> <0061> and an
-    overlapping later bfrange <42> <43> <0031>: 41 42 43."""
-    return simple_page(HELV, B(0x41, 0x42, 0x43),
-                       "1 beginbfrange\n<43> <41> <0058>\nendbfrange\n"
+    """bfrange <44> <41> <0058> (high below low), then bfrange <41> <42> <0061> and an
+    overlapping later bfrange <42> <43> <0031>: 41 42 43, and 44 (only in the reversed range)."""
+    return simple_page(HELV, B(0x41, 0x42, 0x43, 0x44),
+                       "1 beginbfrange\n<44> <41> <0058>\nendbfrange\n"
                        "1 beginbfrange\n<41> <42> <0061>\nendbfrange\n"
                        "1 beginbfrange\n<42> <43> <0031>\nendbfrange")
 
@@ -687,9 +687,9 @@ def tu_cid_unparsable():
 
 @probe
 def enc_winansi():
-    """Helvetica /WinAnsiEncoding: 27 60 7F 80 81 8D 95 A0 AD 20 2D 9F."""
-    return simple_page(HELV, B(0x27, 0x60, 0x7F, 0x80, 0x81, 0x8D, 0x95, 0xA0, 0xAD, 0x20, 0x2D,
-                               0x9F))
+    """Helvetica /WinAnsiEncoding: 27 60 7F 80 81 8D 8F 90 9D 95 A0 AD 20 2D 9F 01 1F."""
+    return simple_page(HELV, B(0x27, 0x60, 0x7F, 0x80, 0x81, 0x8D, 0x8F, 0x90, 0x9D, 0x95, 0xA0,
+                               0xAD, 0x20, 0x2D, 0x9F, 0x01, 0x1F))
 
 
 @probe
@@ -1207,6 +1207,26 @@ def type3_no_names_in_charprocs():
     pdf = Pdf()
     font = type3_font(pdf, "<< /Differences [65 /a /b] >>", ["a"])
     return finish(pdf, {"F": font}, code_lines(B(65, 66, 67))), B(65, 66, 67)
+
+
+@probe
+def type3_unknown_codes():
+    """Type3 /Differences [39 /foo 128 /foo 233 /foo 65 /g12 66 /.notdef]: 27 80 E9 41 42, and
+    E8 with no Differences entry (StandardEncoding Lslash)."""
+    pdf = Pdf()
+    font = type3_font(pdf, "<< /Differences [39 /foo 65 /g12 /.notdef 128 /foo 233 /foo] >>",
+                      ["foo", "g12"])
+    codes = B(0x27, 0x80, 0xE9, 0x41, 0x42, 0xE8)
+    return finish(pdf, {"F": font}, code_lines(codes)), codes
+
+
+@probe
+def type3_no_differences():
+    """Type3 with /Encoding << >> (no Differences, no BaseEncoding): 27 60 E8 41 7F."""
+    pdf = Pdf()
+    font = type3_font(pdf, "<< >>", ["A"])
+    codes = B(0x27, 0x60, 0xE8, 0x41, 0x7F)
+    return finish(pdf, {"F": font}, code_lines(codes)), codes
 
 
 @probe
