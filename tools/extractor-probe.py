@@ -1820,6 +1820,80 @@ def dmg_font_not_a_font():
                   "(BB) Tj ET"), None
 
 
+@probe
+def dup_overdraw():
+    """The same word drawn twice at one place (fake bold): SAME; again offset by 0.3 pt: NEAR;
+    again offset by 5 pt: FAR."""
+    return visibility("BT /H 10 Tf 50 600 Td (SAME) Tj ET BT /H 10 Tf 50 600 Td (SAME) Tj ET\n"
+                      "BT /H 10 Tf 50 580 Td (NEAR) Tj ET BT /H 10 Tf 50.3 580 Td (NEAR) Tj ET\n"
+                      "BT /H 10 Tf 50 560 Td (FAR) Tj ET BT /H 10 Tf 55 560 Td (FAR) Tj ET")
+
+
+@probe
+def accent_overstrike():
+    """'e' then a spacing acute (WinAnsi B4) kerned back over it: TJ [(e) 500 (\\264)];
+    then 'e' followed by the acute without kerning; then 'o' and a dieresis (A8) over it."""
+    return visibility("BT /H 10 Tf 50 600 Td [(e) 500 (\\264)] TJ ET\n"
+                      "BT /H 10 Tf 50 580 Td (e\\264) Tj ET\n"
+                      "BT /H 10 Tf 50 560 Td [(o) 500 (\\250)] TJ ET")
+
+
+@probe
+def accent_placement():
+    """Acute over a base drawn other ways: accent first then 'e' (TeX order) [(\\264) 444 (e)];
+    two acutes over one 'e'; the acute in a larger size; over 'E' raised by 3 pt and by 4 pt
+    (Ts, 10 pt text)."""
+    return visibility("BT /H 10 Tf 50 600 Td [(\\264) 444 (e)] TJ ET\n"
+                      "BT /H 10 Tf 50 580 Td [(e) 556 (\\264\\264)] TJ ET\n"
+                      "BT /H 10 Tf 50 560 Td [(e) 556] TJ /H 12 Tf [(\\264)] TJ ET\n"
+                      "BT /H 10 Tf 50 540 Td [(E) 611] TJ 3 Ts [(\\264)] TJ ET\n"
+                      "BT /H 10 Tf 50 520 Td [(E) 611] TJ 4 Ts [(\\264)] TJ ET")
+
+
+@probe
+def accent_base_widths():
+    """Acute kerned over 'm' (833 wide) by K = 300 350 800 850, and over 'i' (222) by
+    K = 200 250 300 350: combining while the centres are within about 0.3 of the base width."""
+    lines = []
+    y = 600
+    for base, ks in (("m", (300, 350, 800, 850)), ("i", (200, 250, 300, 350))):
+        for k in ks:
+            lines.append("BT /H 10 Tf 50 %d Td [(%s) %d (\\264)] TJ ET" % (y, base, k))
+            y -= 20
+    return visibility("\n".join(lines))
+
+
+@probe
+def accent_kern_sweep():
+    """'e' then acute (B4) kerned back by K/1000 em, one line per K in 0 100 200 270 280 400
+    500 610 620 700 (the e is 556 wide, the acute 333): where does pdftotext combine?"""
+    lines = ["BT /H 10 Tf 50 %d Td [(e) %d (\\264)] TJ ET" % (600 - 20 * i, k)
+             for i, k in enumerate((0, 100, 200, 270, 280, 400, 500, 610, 620, 700))]
+    return visibility("\n".join(lines))
+
+
+@probe
+def accent_kinds():
+    """'e' with each spacing mark kerned fully over it (TJ 556): grave 60, circumflex 88,
+    tilde 98, dieresis A8, macron AF, acute B4, cedilla B8, asciicircum 5E, asciitilde 7E,
+    degree B0, ring? none in WinAnsi, quotesingle 27, period 2E."""
+    marks = (0x60, 0x88, 0x98, 0xA8, 0xAF, 0xB4, 0xB8, 0x5E, 0x7E, 0xB0, 0x27, 0x2E)
+    lines = ["BT /H 10 Tf 50 %d Td [(e) 556 <%02X>] TJ ET" % (600 - 20 * i, m)
+             for i, m in enumerate(marks)]
+    return visibility("\n".join(lines))
+
+
+@probe
+def combining_overstrike():
+    """ToUnicode maps B to U+0301 (combining acute): 'A' then B kerned back over it, and
+    'A' then B without kerning."""
+    pdf = Pdf()
+    tu = cmap_stream(pdf, bfchar([("42", "0301")]))
+    font = simple_font(pdf, tounicode=tu, **HELV)
+    return finish(pdf, {"F": font}, "BT /F 10 Tf 50 700 Td [(A) 500 (B)] TJ ET\n"
+                  "BT /F 10 Tf 50 680 Td (AB) Tj ET"), None
+
+
 def damaged(content):
     pdf = Pdf()
     return finish(pdf, {}, content), None
