@@ -1048,6 +1048,35 @@ def tt_winansi_glyph_elsewhere():
                    encoding="/WinAnsiEncoding", flags=32)
 
 
+@probe
+def broken_embedded_tt():
+    """FontFile2 of garbage bytes, symbolic, no /Encoding, no ToUnicode: 41 80 27 E9."""
+    pdf = Pdf()
+    ff = ("FontFile2", pdf.stream("/Length1 64", b"\x00\x01\x00\x00" + b"\xAB" * 60))
+    font = simple_font(pdf, subtype="TrueType", base="ProbeTT", fontfile=ff, flags=4)
+    codes = B(0x41, 0x80, 0x27, 0xE9)
+    return finish(pdf, {"F": font}, code_lines(codes)), codes
+
+
+@probe
+def broken_embedded_t1():
+    """FontFile (Type 1) of garbage bytes, nonsymbolic, no /Encoding: 41 80 27 E9."""
+    pdf = Pdf()
+    ff = ("FontFile", pdf.stream("/Length1 60 /Length2 0 /Length3 0", b"%!garbage" + b"x" * 51))
+    font = simple_font(pdf, base="ProbeT1", fontfile=ff, flags=32)
+    codes = B(0x41, 0x80, 0x27, 0xE9)
+    return finish(pdf, {"F": font}, code_lines(codes)), codes
+
+
+@probe
+def broken_embedded_cid():
+    """Identity-H CIDFontType2 with a garbage FontFile2, Adobe-Japan1: CIDs 34 843."""
+    pdf = Pdf()
+    ff = ("FontFile2", pdf.stream("/Length1 64", b"\x00\x01\x00\x00" + b"\xAB" * 60))
+    font = type0_font(pdf, fontfile=ff, ros=("Adobe", "Japan1", 6))
+    return finish(pdf, {"F": font}, code_lines(W(34, 843))), W(34, 843)
+
+
 # --- embedded CFF / Type1C (built-in encoding) --------------------------------------------------
 
 
