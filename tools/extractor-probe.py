@@ -1326,6 +1326,24 @@ def cid_notembedded_gb1():
 
 
 @probe
+def cid_notembedded_cns1_korea1():
+    """UniCNS-UCS2-H (Adobe-CNS1) 0041 4E00 5B57, then a second font UniKS-UCS2-H (Adobe-Korea1)
+    0041 AC00 D55C, both not embedded."""
+    pdf = Pdf()
+    f1 = type0_font(pdf, encoding="/UniCNS-UCS2-H", cid_subtype="CIDFontType0",
+                    base="NoSuchMing", ros=("Adobe", "CNS1", 3))
+    f2 = type0_font(pdf, encoding="/UniKS-UCS2-H", cid_subtype="CIDFontType0",
+                    base="NoSuchBatang", ros=("Adobe", "Korea1", 1))
+    c1 = W(0x41, 0x4E00, 0x5B57)
+    c2 = W(0x41, 0xAC00, 0xD55C)
+    # the Korean block lower on the page
+    lines = code_lines(c1).split("\n") + [
+        l.replace("40 %d Td" % (800 - 14 * i), "40 %d Td" % (500 - 14 * i))
+        for i, l in enumerate(code_lines(c2, "/G").split("\n"))]
+    return finish(pdf, {"F": f1, "G": f2}, "\n".join(lines)), c1 + c2
+
+
+@probe
 def cid_notembedded_japan1_known_name():
     """Identity-H, not embedded, BaseFont KozMinPr6N-Regular, Adobe-Japan1: CIDs 34 843."""
     return cid_page(W(34, 843), cid_subtype="CIDFontType0", base="KozMinPr6N-Regular",
