@@ -1021,8 +1021,8 @@ def tt_sym_nocmap_codes():
 def tt_sym_31_codes():
     """Embedded TT (3,1) {0041:1}, symbolic, no /Encoding: 41 A4 E9 27 80 95 (only 41 has a
     glyph)."""
-    return tt_page(B(0x41, 0xA4, 0xE9, 0x27, 0x80, 0x95), dict(nglyphs=3, cmaps=[(3, 1, {0x41: 1})]),
-                   flags=4)
+    return tt_page(B(0x41, 0xA4, 0xE9, 0x27, 0x80, 0x95),
+                   dict(nglyphs=3, cmaps=[(3, 1, {0x41: 1})]), flags=4)
 
 
 @probe
@@ -1733,7 +1733,7 @@ def annot_noprint():
     return annot_pdf("noprint")
 
 
-def visibility(content, pdf=None, extra_catalog="", page_props=""):
+def visibility(content, pdf=None, extra_catalog=""):
     pdf = pdf or Pdf()
     return finish(pdf, {}, "BT /H 10 Tf 50 700 Td (PAGE) Tj ET\n" + content,
                   extra_catalog=extra_catalog), None
@@ -2041,7 +2041,7 @@ for (const file of process.argv.slice(2)) {
     const pages = [];
     for (let i = 1; i <= doc.numPages; i++) {
       const content = await (await doc.getPage(i)).getTextContent();
-      pages.push(content.items.map((item) => (item.str ?? "") + (item.hasEOL ? "\n" : "")).join(""));
+      pages.push(content.items.map((it) => (it.str ?? "") + (it.hasEOL ? "\n" : "")).join(""));
     }
     result[file] = pages.join("\f");
   } catch (e) {
@@ -2155,8 +2155,8 @@ def cells(text, n):
 
 
 def sweep_candidates():
-    """BMP code points except surrogates and white space, and except the big blocks where every tool is
-    expected to pass the character through (a sample of each is kept to check that)."""
+    """BMP code points except surrogates and white space, and except the big blocks where every
+    tool is expected to pass the character through (a sample of each is kept to check that)."""
     skip = [(0xD800, 0xDFFF), (0xE010, 0xF8FF), (0x3410, 0x4DBF), (0x4E10, 0x9FFF),
             (0xA010, 0xA48F), (0xAC10, 0xD7A3)]
     # white space is left out: it is ignored in comparisons, and a line break in the middle of
