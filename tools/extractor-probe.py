@@ -1077,6 +1077,30 @@ def broken_embedded_cid():
     return finish(pdf, {"F": font}, code_lines(W(34, 843))), W(34, 843)
 
 
+@probe
+def tt_sym_30_and_31():
+    """Embedded TT with (3,0) {F041:1} and (3,1) {0041:2, 0042:1}, post names X (1) Y (2),
+    symbolic, no /Encoding: 41 42. Which cmap picks the glyph (MuPDF names it)?"""
+    return tt_page(B(0x41, 0x42),
+                   dict(nglyphs=3, cmaps=[(3, 0, {0xF041: 1}), (3, 1, {0x41: 2, 0x42: 1})],
+                        post_names=["X", "Y"]), flags=4)
+
+
+@probe
+def tt_nonsym_31_post_names():
+    """Embedded TT (3,1) {0041:1, 0042:2}, post names Z (1) foo (2), nonsymbolic, no
+    /Encoding: 41 42. Does a post name beat the code?"""
+    return tt_page(B(0x41, 0x42), dict(nglyphs=3, cmaps=[(3, 1, {0x41: 1, 0x42: 2})],
+                                       post_names=["Z", "foo"]), flags=32)
+
+
+@probe
+def tt_winansi_post_names():
+    """Embedded TT (3,1) {0041:1}, post name Z, nonsymbolic, /WinAnsiEncoding: 41."""
+    return tt_page(B(0x41), dict(nglyphs=2, cmaps=[(3, 1, {0x41: 1})], post_names=["Z"]),
+                   encoding="/WinAnsiEncoding", flags=32)
+
+
 # --- embedded CFF / Type1C (built-in encoding) --------------------------------------------------
 
 
