@@ -1892,6 +1892,17 @@ def dmg_font_not_a_font():
 
 
 @probe
+def actualtext_span():
+    """Marked content /Span << /ActualText (REPLACED) >> around (ORIG) Tj; then an ActualText in
+    UTF-16 (U+00E9 U+0301 as <FEFF00E90301>) around (XY) Tj; then an empty ActualText around
+    (GONE) Tj."""
+    return visibility("BT /H 10 Tf 50 600 Td /Span << /ActualText (REPLACED) >> BDC (ORIG) Tj "
+                      "EMC ET\nBT /H 10 Tf 50 580 Td /Span << /ActualText <FEFF00E90301> >> BDC "
+                      "(XY) Tj EMC ET\nBT /H 10 Tf 50 560 Td /Span << /ActualText () >> BDC "
+                      "(GONE) Tj EMC ET")
+
+
+@probe
 def dup_overdraw():
     """The same word drawn twice at one place (fake bold): SAME; again offset by 0.3 pt: NEAR;
     again offset by 5 pt: FAR."""
