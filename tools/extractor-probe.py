@@ -1903,6 +1903,28 @@ def actualtext_span():
 
 
 @probe
+def actualtext_named_and_nested():
+    """ActualText (NAMED) from a property list named in the resources around (ORIG) Tj; an outer
+    span (OUTER) holding an inner span (INNER) around (AA) Tj (BB) Tj; a span around two strings
+    in different fonts size (CC) and (DD) with ActualText (ONE)."""
+    pdf = Pdf()
+    helv = pdf.add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                   "/Encoding /WinAnsiEncoding >>")
+    cs = pdf.stream("", "BT /H 10 Tf 50 700 Td (PAGE) Tj ET\n"
+                    "BT /H 10 Tf 50 680 Td /Span /P0 BDC (ORIG) Tj EMC ET\n"
+                    "BT /H 10 Tf 50 660 Td /Span << /ActualText (OUTER) >> BDC (AA) Tj "
+                    "/Span << /ActualText (INNER) >> BDC (BB) Tj EMC EMC ET\n"
+                    "BT /H 10 Tf 50 640 Td /Span << /ActualText (ONE) >> BDC (CC) Tj /H 14 Tf "
+                    "(DD) Tj EMC ET")
+    pages = pdf.reserve()
+    page = pdf.add("<< /Type /Page /Parent %d 0 R /MediaBox [0 0 612 842] /Resources << /Font << "
+                   "/H %d 0 R >> /Properties << /P0 << /ActualText (NAMED) >> >> >> "
+                   "/Contents %d 0 R >>" % (pages, helv, cs))
+    pdf.set(pages, "<< /Type /Pages /Kids [%d 0 R] /Count 1 >>" % page)
+    return pdf.write(pdf.add("<< /Type /Catalog /Pages %d 0 R >>" % pages)), None
+
+
+@probe
 def dup_overdraw():
     """The same word drawn twice at one place (fake bold): SAME; again offset by 0.3 pt: NEAR;
     again offset by 5 pt: FAR."""
