@@ -17,9 +17,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "host/temp_files.h"
 #include "results.h"
 #include "terminal_ui.h"
 
@@ -69,6 +71,7 @@ std::string Key(const std::string& path) {
 // symbolic links are not entered, so that no link can make the walk go round for ever.
 void WalkFolder(const std::string& folder, std::vector<std::string>* found,
                 std::vector<std::string>* failures) {
+    const size_t failuresBefore = failures->size();
     std::vector<fs::path> pending{fs::path(folder)};
     while (!pending.empty()) {
         const fs::path dir = pending.back();
@@ -91,11 +94,28 @@ void WalkFolder(const std::string& folder, std::vector<std::string>* found,
             }
             const std::string name = it->path().filename().string();
             if (!EndsWithNoCase(name, ".pdf") || EndsWithNoCase(name, "-fontreport.pdf")) continue;
-            if (!it->is_regular_file(ec2)) continue;
+            // What is named like a PDF file and cannot be read as one is said, not passed over.
+            struct stat st;
+            if (::stat(it->path().c_str(), &st) != 0) {
+                const int err = errno;
+                failures->push_back(it->path().string() + ": " +
+                                    (err == ELOOP ? std::string("is a loop of symbolic links")
+                                     : err == ENOENT
+                                         ? std::string("is a symbolic link to a "
+                                                       "missing file")
+                                         : "cannot be read: " + std::string(std::strerror(err))));
+                continue;
+            }
+            if (S_ISDIR(st.st_mode)) continue;  // a folder reached through a link
+            if (!S_ISREG(st.st_mode)) {
+                failures->push_back(it->path().string() + ": " + NotARegularFile(st));
+                continue;
+            }
             found->push_back(it->path().lexically_relative(folder).string());
         }
     }
     std::sort(found->begin(), found->end());
+    std::sort(failures->begin() + static_cast<std::ptrdiff_t>(failuresBefore), failures->end());
 }
 
 std::string ReadTail(const std::string& path, int* lines) {
@@ -110,11 +130,11 @@ std::string ReadTail(const std::string& path, int* lines) {
 }
 
 // Removes what a child that was killed or crashed may have left of an output it was writing:
-// the temporary ".NAME.XXXXXX" beside it, which it would have renamed to NAME.
-void RemoveLeftovers(const std::string& output) {
+// its temporary files beside the output, which it would have renamed into place.
+void RemoveLeftovers(const std::string& output, pid_t child) {
     if (output.empty()) return;
     const fs::path out(output);
-    const std::string prefix = "." + out.filename().string() + ".";
+    const std::string prefix = host::TempFilePrefix(child);
     std::error_code ec;
     fs::directory_iterator it(out.parent_path().empty() ? fs::path(".") : out.parent_path(), ec);
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -165,18 +185,28 @@ class Batch {
 public:
     Batch(const Options& o, std::vector<BatchFile> files)
         : m_o(o),
+          m_timeout(o.timeout.value_or(kBatchTimeout)),
           m_files(std::move(files)),
           m_ui(!o.quiet && ::isatty(STDERR_FILENO), false),
           m_results(m_files.size()),
           m_finished(m_files.size(), false) {}
+    // Left by an exception: no run outlives the batch or writes into its removed folder.
+    ~Batch() {
+        for (const Child& c : m_running) ::kill(c.pid, SIGTERM);
+        for (const Child& c : m_running) ::waitpid(c.pid, nullptr, 0);
+    }
 
-    // Runs every file; returns the worst status of a failed file (0 when none failed).
+    // Runs every file; returns the worst status of a failed file (0 when none failed). Stops
+    // early, its runs ended, when a signal comes (*signal: which) or standard output fails
+    // (StdoutError()).
     int Run(int jobs, int* signal);
 
     size_t Done() const { return m_done; }
     size_t Failed() const { return m_failed; }
     size_t FontsWithProblems() const { return m_problemFonts; }
     size_t FilesWithProblems() const { return m_problemFiles; }
+    // The errno of a failed write of the summaries to standard output; 0 when none failed.
+    int StdoutError() const { return m_stdoutError; }
 
 private:
     bool Start(size_t index, Child* child);
@@ -185,6 +215,7 @@ private:
     void PrintSummaries();
 
     const Options& m_o;
+    const double m_timeout;  // seconds a run may take; 0: no limit
     std::vector<BatchFile> m_files;
     TerminalUi m_ui;
     PrivateFolder m_private;
@@ -193,7 +224,9 @@ private:
     size_t m_nextSummary = 0;
     size_t m_done = 0, m_failed = 0, m_problemFonts = 0, m_problemFiles = 0;
     int m_worst = 0;
-    bool m_interrupted = false;  // the user stopped the batch: runs that end now were stopped
+    bool m_interrupted = false;  // the batch was stopped: runs that end now were stopped
+    int m_stdoutError = 0;
+    std::vector<Child> m_running;
 };
 
 bool Batch::Start(size_t index, Child* child) {
@@ -213,8 +246,9 @@ bool Batch::Start(size_t index, Child* child) {
         }
     }
 
-    std::vector<std::string> args = {"glyphalyzer", "-q", "--lang",
-                                     m_o.language == "DEU" ? "de" : "en"};
+    // The batch keeps the time of its runs itself.
+    std::vector<std::string> args = {
+        "glyphalyzer", "-q", "--lang", m_o.language == "DEU" ? "de" : "en", "--timeout", "0"};
     if (!m_o.plugins.empty()) args.insert(args.end(), {"--plugins", m_o.plugins});
     if (m_o.page != 1) args.insert(args.end(), {"--page", std::to_string(m_o.page)});
     if (m_o.currentPageOnly) args.push_back("--current-page-only");
@@ -254,7 +288,7 @@ bool Batch::Start(size_t index, Child* child) {
                    "glyphalyzer: " + f.input + ": could not be started: " + std::strerror(err));
         return false;
     }
-    child->deadline = m_o.timeout > 0 ? Now() + m_o.timeout : 0;
+    child->deadline = m_timeout > 0 ? Now() + m_timeout : 0;
     return true;
 }
 
@@ -276,17 +310,15 @@ void Batch::Finish(const Child& child, int status) {
     };
 
     if (child.timedOut || WIFSIGNALED(status)) {
-        RemoveLeftovers(child.dataPath);
+        RemoveLeftovers(child.dataPath, child.pid);
         if (!m_o.noReport)
-            RemoveLeftovers(f.report.empty() ? DefaultOutputPath(f.input) : f.report);
+            RemoveLeftovers(f.report.empty() ? DefaultOutputPath(f.input) : f.report, child.pid);
     }
     if (child.timedOut) {
-        char seconds[32];
-        std::snprintf(seconds, sizeof seconds, "%g", m_o.timeout);
-        FileFailed(child.index, kExitPlugin,
-                   "glyphalyzer: " + f.input + ": stopped after " + seconds + " s (--timeout)");
+        FileFailed(child.index, kExitPlugin, TimedOutLine(f.input, m_timeout));
     } else if (WIFSIGNALED(status) && m_interrupted) {
-        FileFailed(child.index, kExitPlugin, "glyphalyzer: " + f.input + ": interrupted");
+        // Stopped with the batch, not failed of its own: the batch's status says why.
+        FileFailed(child.index, kExitOk, "glyphalyzer: " + f.input + ": interrupted");
     } else if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
         FileFailed(child.index, kExitPlugin,
@@ -324,14 +356,20 @@ void Batch::Finish(const Child& child, int status) {
 }
 
 // The summary tables go out in the order of the inputs, each as soon as those before it are.
+// Once standard output fails, nothing more is printed there, and the batch stops.
 void Batch::PrintSummaries() {
     if (!m_o.summary) return;
     while (m_nextSummary < m_files.size() && m_finished[m_nextSummary]) {
         if (auto& results = m_results[m_nextSummary]) {
-            std::printf("%s%s:\n", m_nextSummary > 0 ? "\n" : "",
-                        m_files[m_nextSummary].input.c_str());
-            PrintSummary(stdout, *results);
-            std::fflush(stdout);
+            if (m_stdoutError == 0) {
+                std::printf("%s%s:\n", m_nextSummary > 0 ? "\n" : "",
+                            m_files[m_nextSummary].input.c_str());
+                PrintSummary(stdout, *results);
+                m_stdoutError = FlushOutput(stdout);
+                if (m_stdoutError != 0)
+                    m_ui.Message(std::string("glyphalyzer: standard output: cannot be written: ") +
+                                 std::strerror(m_stdoutError));
+            }
             results.reset();
         }
         ++m_nextSummary;
@@ -340,44 +378,53 @@ void Batch::PrintSummaries() {
 
 int Batch::Run(int jobs, int* signal) {
     *signal = 0;
-    if (!m_private.Make()) {
-        m_ui.Message(std::string("glyphalyzer: cannot make a temporary folder: ") +
-                     std::strerror(errno));
-        return kExitOutput;
-    }
     // The children's ends arrive as signals, as do the user's interrupts: all are waited for.
+    // Blocked before the private folder is made, so that no interrupt leaves it behind.
     sigset_t waited, previous;
     sigemptyset(&waited);
     for (int sig : {SIGCHLD, SIGINT, SIGTERM, SIGHUP}) sigaddset(&waited, sig);
     sigprocmask(SIG_BLOCK, &waited, &previous);
+    if (!m_private.Make()) {
+        m_ui.Message(std::string("glyphalyzer: cannot make a temporary folder: ") +
+                     std::strerror(errno));
+        sigprocmask(SIG_SETMASK, &previous, nullptr);
+        return kExitOutput;
+    }
 
     m_ui.ProgressBegin();
     m_ui.ProgressSetDuration(static_cast<int>(std::min<size_t>(m_files.size(), 1u << 30)));
-    std::vector<Child> running;
     size_t next = 0, finished = 0;
     auto progress = [&] {
         m_ui.ProgressSetValue(static_cast<int>(std::min<size_t>(finished, 1u << 30)));
         m_ui.ProgressSetText(std::to_string(finished) + "/" + std::to_string(m_files.size()) +
                              " files");
     };
+    // Stopped by the user, or with no standard output left for the summaries: the runs under
+    // way are ended, no more are started.
+    auto stop = [&] {
+        if (m_interrupted) return;
+        m_interrupted = true;
+        for (const Child& c : m_running) ::kill(c.pid, SIGTERM);
+    };
     progress();
-    while (next < m_files.size() || !running.empty()) {
-        while (*signal == 0 && running.size() < static_cast<size_t>(jobs) &&
+    while (next < m_files.size() || !m_running.empty()) {
+        while (!m_interrupted && m_running.size() < static_cast<size_t>(jobs) &&
                next < m_files.size()) {
             Child child;
             if (Start(next, &child)) {
-                running.push_back(child);
+                m_running.push_back(child);
             } else {
                 ++finished;
                 PrintSummaries();
             }
             ++next;
         }
-        if (*signal != 0 && running.empty()) break;
+        if (m_stdoutError != 0) stop();
+        if (m_interrupted && m_running.empty()) break;
 
         double wait = kTickMilliseconds / 1000.0;
         const double now = Now();
-        for (const Child& c : running) {
+        for (const Child& c : m_running) {
             if (c.deadline > 0 && !c.timedOut) wait = std::min(wait, c.deadline - now);
         }
         wait = std::max(wait, 0.001);
@@ -387,23 +434,23 @@ int Batch::Run(int jobs, int* signal) {
         const int sig = sigtimedwait(&waited, nullptr, &ts);
         if ((sig == SIGINT || sig == SIGTERM || sig == SIGHUP) && *signal == 0) {
             *signal = sig;
-            m_interrupted = true;
-            for (const Child& c : running) ::kill(c.pid, SIGTERM);
+            stop();
         }
 
         int status = 0;
         pid_t pid = 0;
         while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0) {
-            auto it = std::find_if(running.begin(), running.end(),
+            auto it = std::find_if(m_running.begin(), m_running.end(),
                                    [&](const Child& c) { return c.pid == pid; });
-            if (it == running.end()) continue;
+            if (it == m_running.end()) continue;
             const Child child = *it;
-            running.erase(it);
+            m_running.erase(it);
             ++finished;
             Finish(child, status);
         }
+        if (m_stdoutError != 0) stop();
         const double later = Now();
-        for (Child& c : running) {
+        for (Child& c : m_running) {
             if (c.deadline > 0 && !c.timedOut && later >= c.deadline) {
                 c.timedOut = true;
                 ::kill(c.pid, SIGKILL);
@@ -417,6 +464,20 @@ int Batch::Run(int jobs, int* signal) {
 }
 
 }  // namespace
+
+std::string NotARegularFile(const struct stat& st) {
+    const char* kind = S_ISFIFO(st.st_mode)                         ? "a named pipe (FIFO)"
+                       : S_ISSOCK(st.st_mode)                       ? "a socket"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode) ? "a device"
+                                                                    : "not a regular file";
+    return std::string("is ") + kind + ", not a PDF file";
+}
+
+std::string TimedOutLine(const std::string& input, double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return "glyphalyzer: " + input + ": stopped after " + text + " s (--timeout)";
+}
 
 bool IsBatch(const Options& o) {
     if (o.inputs.size() > 1) return true;
@@ -488,6 +549,24 @@ int RunBatch(const Options& o) {
         }
     }
 
+    // No run may replace an input, which another run may be reading: the same path, a hard
+    // link, or a symbolic link either way.
+    std::set<std::string> inputKeys;
+    std::set<std::pair<dev_t, ino_t>> inputIds;
+    for (const BatchFile& f : files) {
+        inputKeys.insert(Key(f.input));
+        struct stat st;
+        if (::stat(f.input.c_str(), &st) == 0) inputIds.emplace(st.st_dev, st.st_ino);
+    }
+    for (const auto& [out, index] : claimed) {
+        struct stat st;
+        const bool sameFile =
+            ::stat(out.c_str(), &st) == 0 && inputIds.count({st.st_dev, st.st_ino});
+        if (sameFile || inputKeys.count(out))
+            return fail(kExitOutput, out + ": the output of " + files[index].input +
+                                         " would overwrite an input file");
+    }
+
     for (const std::string& line : failures)
         std::fprintf(stderr, "glyphalyzer: %s\n", line.c_str());
     if (files.empty()) return kExitInput;
@@ -504,7 +583,8 @@ int RunBatch(const Options& o) {
     int worst = batch.Run(o.jobs > 0 ? o.jobs : DefaultJobs(), &signal);
     if (!failures.empty()) worst = std::max(worst, static_cast<int>(kExitInput));
     const size_t failed = batch.Failed() + failures.size();
-    if (!o.quiet || signal != 0) {
+    const int stdoutError = batch.StdoutError();
+    if (!o.quiet || signal != 0 || stdoutError != 0) {
         std::string line = "glyphalyzer: " + Plural(total, "file", "files") + ": " +
                            std::to_string(batch.Done()) + " done, " + std::to_string(failed) +
                            " failed; " + Plural(batch.FontsWithProblems(), "font", "fonts") +
@@ -513,10 +593,14 @@ int RunBatch(const Options& o) {
         if (signal != 0) {
             line += "; interrupted (" + std::string(strsignal(signal)) + "), " +
                     std::to_string(total - batch.Done() - failed) + " not made";
+        } else if (stdoutError != 0) {
+            line += "; stopped (standard output cannot be written), " +
+                    std::to_string(total - batch.Done() - failed) + " not made";
         }
         std::fprintf(stderr, "%s\n", line.c_str());
     }
     if (signal != 0) return 128 + signal;
+    if (stdoutError != 0) return std::max(worst, static_cast<int>(kExitOutput));
     if (worst != 0) return worst;
     return o.check && batch.FilesWithProblems() > 0 ? kExitCheck : kExitOk;
 }

@@ -3,6 +3,8 @@
 // returned after each file.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -25,6 +27,13 @@ struct BatchFile {
 // reports ("*-fontreport.pdf") of earlier runs. Inputs that yield nothing get a line each in
 // `failures` (a folder without PDF files, a folder that cannot be read).
 std::vector<BatchFile> CollectBatchFiles(const Options& o, std::vector<std::string>* failures);
+
+// Why a file that is there is no input: "is a named pipe (FIFO), not a PDF file" and the like,
+// for what stat says is not a regular file (nor a folder).
+std::string NotARegularFile(const struct stat& st);
+
+// The line of a run stopped by --timeout.
+std::string TimedOutLine(const std::string& input, double seconds);
 
 // Runs the batch; the exit status is that of the worst file: the highest status of a file that
 // failed, else kExitCheck when --check found problems, else kExitOk.

@@ -2,12 +2,17 @@
 // the plug-ins of its plug_ins folder, runs the report command from the plug-in's menu and
 // saves every document the plug-in opened in a new window.
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +22,7 @@
 
 #include "batch.h"
 #include "host/app.h"
+#include "host/temp_files.h"
 #include "options.h"
 #include "results.h"
 #include "terminal_ui.h"
@@ -84,10 +90,20 @@ void OpenInViewer(TerminalUi& ui, const std::string& file) {
     }
     std::vector<char*> argv = {const_cast<char*>(viewer.c_str()), const_cast<char*>(file.c_str()),
                                nullptr};
+    // The program ignores SIGPIPE; the viewer gets the usual disposition.
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
     // Not waited for: the viewer lives on after the command ends.
-    if (posix_spawn(&pid, viewer.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, viewer.c_str(), nullptr, &attr, argv.data(), environ) != 0)
         ui.Message("glyphalyzer: " + file + ": xdg-open could not be started");
+    posix_spawnattr_destroy(&attr);
 }
 
 void ShowWarnings(TerminalUi& ui, const std::string& subject, std::vector<std::string> warnings) {
@@ -123,6 +139,11 @@ int CheckOutputFolder(const std::string& path) {
     if (::access(folder.c_str(), W_OK) != 0)
         return Fail(kExitOutput, path + ": cannot write in folder " + folder.string() + ": " +
                                      std::strerror(errno));
+    // A name the folder cannot hold would otherwise fail only when the work is done.
+    const long maxName = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    const size_t nameLimit = static_cast<size_t>(maxName > 0 ? maxName : NAME_MAX);
+    if (out.filename().string().size() > nameLimit || path.size() >= PATH_MAX)
+        return Fail(kExitOutput, path + ": cannot be written: " + std::strerror(ENAMETOOLONG));
     return 0;
 }
 
@@ -149,6 +170,8 @@ int CheckPaths(const Options& o) {
                     o.input + ": " + (err == ENOENT ? "no such file" : std::strerror(err)));
     }
     if (S_ISDIR(st.st_mode)) return Fail(kExitInput, o.input + ": is a folder, not a PDF file");
+    // Reading a pipe or a device would wait for a writer, or for ever.
+    if (!S_ISREG(st.st_mode)) return Fail(kExitInput, o.input + ": " + NotARegularFile(st));
     if (::access(o.input.c_str(), R_OK) != 0)
         return Fail(kExitInput, o.input + ": cannot be read: " + std::strerror(errno));
 
@@ -161,31 +184,30 @@ int CheckPaths(const Options& o) {
     return 0;
 }
 
-// The file the plug-in writes its data into: private, new, and on the file system of its
-// destination so that it can be renamed into place. Removed on the way out unless published.
+// The file the plug-in writes its data into: a temporary name on the file system of its
+// destination (so that it can be renamed into place), or in the temporary folder. The
+// plug-in makes the file, private, only when it writes the data; it is removed on every way
+// out unless published, by a signal's handler too.
 class DataFile {
 public:
-    // Makes the file; false with errno set when it cannot be made.
+    // Chooses the name; false with errno set when its folder cannot be written.
     bool Make(const std::string& destination) {
-        fs::path folder = fs::temp_directory_path();
-        std::string name = "glyphalyzer-data";
-        if (!destination.empty() && destination != "-") {
-            folder = fs::path(destination).parent_path();
-            if (folder.empty()) folder = ".";
-            name = "." + fs::path(destination).filename().string();
-        }
-        std::string tmpl = (folder / (name + ".XXXXXX")).string();
-        const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) return false;
-        ::close(fd);
-        m_path = tmpl;
+        fs::path place = fs::temp_directory_path() / "data";
+        if (!destination.empty() && destination != "-") place = destination;
+        const fs::path folder = place.has_parent_path() ? place.parent_path() : fs::path(".");
+        if (::access(folder.c_str(), W_OK | X_OK) != 0) return false;
+        m_path = host::TempFileName(place.string());
+        host::RegisterTempFile(m_path);
         return true;
     }
     ~DataFile() {
-        if (!m_path.empty()) ::unlink(m_path.c_str());
+        if (m_path.empty()) return;
+        ::unlink(m_path.c_str());
+        host::UnregisterTempFile(m_path);
     }
     const std::string& Path() const { return m_path; }
     // Moves the data to its destination (atomically: same folder) or copies it to stdout.
+    // False with errno set when it cannot.
     bool Publish(const std::string& destination) {
         if (destination == "-") {
             std::ifstream in(m_path, std::ios::binary);
@@ -195,13 +217,22 @@ public:
                     static_cast<size_t>(in.gcount()))
                     return false;
             }
-            return std::fflush(stdout) == 0;
+            if (in.bad()) {
+                errno = EIO;
+                return false;
+            }
+            if (const int err = FlushOutput(stdout)) {
+                errno = err;
+                return false;
+            }
+            return true;
         }
-        // mkstemp made it readable by its owner only; data files are as readable as reports.
+        // The plug-in made it readable by its owner only; data files are as readable as reports.
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::chmod(m_path.c_str(), 0666 & ~mask);
         if (std::rename(m_path.c_str(), destination.c_str()) != 0) return false;
+        host::UnregisterTempFile(m_path);
         m_path.clear();
         return true;
     }
@@ -257,8 +288,20 @@ std::string NumberedPath(const std::string& path, size_t k) {
         .string();
 }
 
+// Says that standard output lost what was written to it; returns the exit status.
+int StdoutFailed(int err) {
+    return Fail(kExitOutput,
+                std::string("standard output: cannot be written: ") + std::strerror(err));
+}
+
 // After the plug-in's run: the data read back, published where asked, summarised and checked.
-int FinishData(const Options& o, TerminalUi& ui, DataFile& data) {
+int FinishData(const Options& o, host::Host& h, TerminalUi& ui, DataFile& data) {
+    const std::string notWritten = h.DataNotWritten();
+    if (!notWritten.empty()) {
+        const std::string where =
+            o.json.empty() || o.json == "-" ? "temporary data file " + data.Path() : o.json;
+        return Fail(kExitOutput, where + ": cannot be written: " + OneLine(notWritten));
+    }
     struct stat st;
     if (::stat(data.Path().c_str(), &st) != 0 || st.st_size == 0)
         return Fail(kExitPlugin, o.input + ": no report data was made");
@@ -267,14 +310,14 @@ int FinishData(const Options& o, TerminalUi& ui, DataFile& data) {
     if (!ReadResults(data.Path(), &results, &why)) return Fail(kExitOutput, o.input + ": " + why);
     if (!o.json.empty()) {
         if (!data.Publish(o.json)) {
-            const std::string where = o.json == "-" ? "standard output" : o.json;
-            return Fail(kExitOutput, where + ": cannot be written: " + std::strerror(errno));
+            if (o.json == "-") return StdoutFailed(errno);
+            return Fail(kExitOutput, o.json + ": cannot be written: " + std::strerror(errno));
         }
         if (!o.quiet && o.json != "-") ui.Message("glyphalyzer: report data written to " + o.json);
     }
     if (o.summary) {
         PrintSummary(stdout, results);
-        std::fflush(stdout);
+        if (const int err = FlushOutput(stdout)) return StdoutFailed(err);
     }
     if (o.check && results.FailsCheck()) {
         ui.Message("glyphalyzer: " + o.input +
@@ -307,7 +350,7 @@ int RunReport(const Options& o, host::Host& h, TerminalUi& ui, DataFile* data) {
     if (!o.quiet) ShowWarnings(ui, o.input, h.TakeWarnings());
     if (o.noReport) {
         for (host::OpenedWindow& w : windows) h.CloseDocument(w.pdDoc);
-        return FinishData(o, ui, *data);
+        return FinishData(o, h, ui, *data);
     }
     if (windows.empty()) return Fail(kExitPlugin, o.input + ": no report was made");
 
@@ -319,7 +362,10 @@ int RunReport(const Options& o, host::Host& h, TerminalUi& ui, DataFile* data) {
             h.SaveDocument(windows[k].pdDoc, path);
             written.push_back(path);
         } catch (const host::Error& e) {
-            rc = Fail(kExitOutput, path + ": cannot be written: " + OneLine(e.what()));
+            // The host's detail names the file too: the reason is said once.
+            std::string why = e.Detail();
+            if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+            rc = Fail(kExitOutput, path + ": cannot be written: " + OneLine(why));
         }
         h.CloseDocument(windows[k].pdDoc);
         if (rc != kExitOk) break;
@@ -328,7 +374,7 @@ int RunReport(const Options& o, host::Host& h, TerminalUi& ui, DataFile* data) {
         if (!o.quiet) ui.Message("glyphalyzer: font report written to " + path);
         if (o.open && rc == kExitOk) OpenInViewer(ui, path);
     }
-    if (rc == kExitOk && data) rc = FinishData(o, ui, *data);
+    if (rc == kExitOk && data) rc = FinishData(o, h, ui, *data);
     return rc;
 }
 
@@ -347,11 +393,96 @@ int RunManual(const Options& o, host::Host& h, TerminalUi& ui) {
     for (const host::OpenedWindow& w : h.TakeOpenedWindows()) {
         if (w.filePath.empty()) continue;
         std::printf("%s\n", w.filePath.c_str());
-        std::fflush(stdout);
+        if (const int err = FlushOutput(stdout)) return StdoutFailed(err);
         if (o.open) OpenInViewer(ui, w.filePath);
         return kExitOk;
     }
     return Fail(kExitPlugin, "the manual could not be opened");
+}
+
+// Ways out that the program does not choose: the temporary files of the run are removed
+// first, and the program then ends as the signal would have ended it.
+
+// Ctrl-C, SIGTERM, a hang-up: the shell sees 130, 143 ... as without the handler.
+void EndedBySignal(int sig) {
+    host::RemoveTempFilesNow();
+    ::raise(sig);  // delivered with the default action (SA_RESETHAND) once this returns
+}
+
+struct sigaction g_beforeCrash[NSIG];
+
+// A crash goes on to the handler that was there before (a sanitizer's) or the default action.
+void Crashed(int sig, siginfo_t* info, void*) {
+    host::RemoveTempFilesNow();
+    ::sigaction(sig, &g_beforeCrash[sig], nullptr);
+    // A fault comes again when its instruction is retried; a signal that was sent is sent again.
+    if (info == nullptr || info->si_code <= 0) ::raise(sig);
+}
+
+const char* g_timeoutLine = nullptr;
+size_t g_timeoutLineLength = 0;
+
+// --timeout with one file: the run ends as a run of a batch that takes too long, with its line.
+void TimedOut(int) {
+    host::RemoveTempFilesNow();
+    if (::write(STDERR_FILENO, g_timeoutLine, g_timeoutLineLength) < 0) {
+        // Nothing more can be said.
+    }
+    ::_exit(kExitPlugin);
+}
+
+void InstallSignalHandlers() {
+    // A closed pipe or a file size limit makes the write fail (EPIPE, EFBIG) instead of ending
+    // the program; the failure is reported as any failed write is.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        // Ignored by whoever started the program (nohup, a background job): stays so.
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = EndedBySignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND;
+        ::sigaction(sig, &sa, nullptr);
+    }
+    // A stack overflow is handled on a stack of its own (a sanitizer's, when it has one).
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+        alignas(16) static char crashStack[1 << 16];
+        stack_t ss{};
+        ss.ss_sp = crashStack;
+        ss.ss_size = sizeof crashStack;
+        ::sigaltstack(&ss, nullptr);
+    }
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        struct sigaction sa {};
+        sa.sa_sigaction = Crashed;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+        ::sigaction(sig, &sa, &g_beforeCrash[sig]);
+    }
+}
+
+// Starts the clock of --timeout for the run of one file; seconds 0 stops it.
+void SetTimeout(const Options& o, double seconds) {
+    itimerval timer{};
+    if (seconds > 0) {
+        static std::string line;
+        line = TimedOutLine(o.input, seconds) + "\n";
+        if (!o.quiet && ::isatty(STDERR_FILENO)) line = "\r\033[K" + line;  // over the bar
+        g_timeoutLine = line.c_str();
+        g_timeoutLineLength = line.size();
+        struct sigaction sa {};
+        sa.sa_handler = TimedOut;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGALRM, &sa, nullptr);
+        const double whole = std::floor(seconds);
+        timer.it_value.tv_sec = static_cast<time_t>(whole);
+        timer.it_value.tv_usec = static_cast<suseconds_t>((seconds - whole) * 1e6);
+        if (timer.it_value.tv_sec == 0 && timer.it_value.tv_usec == 0) timer.it_value.tv_usec = 1;
+    }
+    ::setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 int Run(const Options& o) {
@@ -364,6 +495,7 @@ int Run(const Options& o) {
                 o.json.empty() || o.json == "-" ? "temporary data file" : o.json;
             return Fail(kExitOutput, where + ": cannot be written: " + std::strerror(errno));
         }
+        SetTimeout(o, o.timeout.value_or(0));
     }
     TerminalUi ui(!o.quiet && ::isatty(STDERR_FILENO), o.stopOnError);
     host::HostConfig config;
@@ -376,6 +508,7 @@ int Run(const Options& o) {
     switch (o.action) {
         case Action::Report:
             rc = RunReport(o, h, ui, wantData ? &data : nullptr);
+            SetTimeout(o, 0);
             break;
         case Action::About:
             rc = RunAbout(o, h, ui);
@@ -403,12 +536,14 @@ int main(int argc, char** argv) {
                      e.message.c_str());
         return kExitUsage;
     }
-    if (o.action == Action::Help) {
-        std::fputs(HelpText(), stdout);
-        return kExitOk;
-    }
-    if (o.action == Action::Version) {
-        std::printf("glyphalyzer %s\n", GLYPHALYZER_VERSION);
+    InstallSignalHandlers();
+    if (o.action == Action::Help || o.action == Action::Version) {
+        // The help is longer than the stream's buffer: a failure may come with the write.
+        const bool put = o.action == Action::Help
+                             ? std::fputs(HelpText(), stdout) != EOF
+                             : std::printf("glyphalyzer %s\n", GLYPHALYZER_VERSION) > 0;
+        const int putError = errno;
+        if (const int err = FlushOutput(stdout)) return StdoutFailed(put ? err : putError);
         return kExitOk;
     }
     try {

@@ -246,9 +246,14 @@ Many files:
   in the input folder); without -o each report goes beside its input.
   -j, --jobs N          make N files at once, each in a process of its own
                         (default: the number of processors)
-      --timeout SECONDS stop a file that takes longer (default 600; 0: no limit)
+      --timeout SECONDS stop a file that takes longer (default 600; with one
+                        input no limit unless given; 0: no limit)
   One line per file, a progress bar over the files and a summary at the end go
-  to standard error; a file that fails or crashes fails alone.
+  to standard error; a file that fails or crashes fails alone. A *.pdf in a
+  folder that is not a regular file (a named pipe, a link to nothing, a loop of
+  links) fails with a line of its own (status 2). Inputs and outputs must differ:
+  an output that is an input (the same path, a hard or a symbolic link) is
+  refused before anything runs (status 3).
 
 Examples:
   glyphalyzer paper.pdf                        writes paper-fontreport.pdf
@@ -271,16 +276,19 @@ Exit status:
   0  the report was written (or --about, --manual, --help, --version ran)
   1  usage error: unknown option, missing file, bad option value, a page the
      document does not have, two inputs that would write the same output
-  2  the input cannot be used: missing, not a PDF, needs a (different) password,
-     damaged beyond repair, no pages, a folder without PDF files
-  3  the report cannot be written: output folder missing or not writable, output
-     path is a folder, or the output would overwrite the input
+  2  the input cannot be used: missing, not a regular file (a named pipe, a
+     device), not a PDF, needs a (different) password, damaged beyond repair, no
+     pages, a folder without PDF files
+  3  the report or the data cannot be written: output folder missing or not
+     writable, output path is a folder, a name too long, a write that failed (a
+     full disk), standard output closed or full, or the output would overwrite
+     an input; the temporary file is removed and an earlier output kept
   4  the plug-in could not be loaded, or it did not produce a report (or its
-     data); in a batch also a file whose run crashed or ran out of time
+     data); a run that crashed or ran out of time (--timeout)
   5  --check: a font of an input has a problem
   With several inputs the status is the highest of the files that failed (1 to
   4); when none failed, 5 if --check found a problem, else 0. 130 or 143 when
-  interrupted.
+  interrupted (by Ctrl-C or SIGTERM); no temporary file is left.
 )";
 }
 

@@ -19,6 +19,8 @@ enum ExitCode : int {
 
 // The most files run at once (--jobs).
 constexpr int kMaxJobs = 256;
+// Seconds a file of a batch may take unless --timeout says otherwise.
+constexpr double kBatchTimeout = 600.0;
 
 enum class Action { Report, About, Manual, Help, Version };
 
@@ -33,10 +35,12 @@ struct Options {
     bool noReport = false;
     bool summary = false;
     bool check = false;
-    int jobs = 0;            // files at once; 0: the number of cores
-    double timeout = 600.0;  // seconds a file may take in a batch; 0: no limit
-    std::string plugins;     // empty: the folder beside the program
-    int page = 1;            // 1-based
+    int jobs = 0;         // files at once; 0: the number of cores
+    std::string plugins;  // empty: the folder beside the program
+    int page = 1;         // 1-based
+    // Seconds a file may take; 0: no limit. Not given: kBatchTimeout in a batch, no limit for
+    // one file.
+    std::optional<double> timeout;
     bool currentPageOnly = false;
     std::string language;  // "ENU" or "DEU"
     std::optional<std::string> password;

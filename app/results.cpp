@@ -1,6 +1,7 @@
 #include "results.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -185,6 +186,12 @@ void PrintSummary(std::FILE* out, const FileResults& results) {
                      f.embedded ? "yes" : "no ", f.subset ? "yes" : "no ",
                      Cell(f.unicode, 10).c_str(), Cell(f.object, 10).c_str(), problems.c_str());
     }
+}
+
+int FlushOutput(std::FILE* out) {
+    errno = 0;
+    if (std::fflush(out) != 0) return errno != 0 ? errno : EIO;
+    return std::ferror(out) ? EIO : 0;
 }
 
 }  // namespace app

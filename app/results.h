@@ -41,4 +41,8 @@ bool ReadResults(const std::string& path, FileResults* out, std::string* why);
 // The pdffonts-like table of the fonts, with a problems column.
 void PrintSummary(std::FILE* out, const FileResults& results);
 
+// Flushes out: 0 when all that was written to it arrived, else the errno of the failure (EIO
+// when an earlier write failed for a reason no longer known).
+int FlushOutput(std::FILE* out);
+
 }  // namespace app

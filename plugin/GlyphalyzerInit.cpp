@@ -229,8 +229,9 @@ bool PluginImportReplaceAndRegister() {
     // Without the form-field component the form-field fonts are simply not examined.
     gFormsHFT = static_cast<FormsTable*>(gCoreHFT->AcquireTable("Forms", MakeVersion(1, 2)));
     // Only a host without windows asks for the results as data; in a viewer there is no request.
+    // 1.1: the host is told when the data cannot be written.
     gRunRequestHFT =
-        static_cast<RunRequestTable*>(gCoreHFT->AcquireTable("RunRequest", MakeVersion(1, 0)));
+        static_cast<RunRequestTable*>(gCoreHFT->AcquireTable("RunRequest", MakeVersion(1, 1)));
     // Without the extraction service the font pages show what the ToUnicode tables say, and
     // embedded font programs are not loaded.
     gExtractsAsHFT =

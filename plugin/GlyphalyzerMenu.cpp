@@ -145,12 +145,17 @@ void WriteProducerLine(const Producer& producer, const PDBookmark& generalInfo,
     pGeneralInfo->DrawLine(4, lineText.c_str(), -1, 0, 0, 0);
 }
 
-// The run's data, where the host asked for it. A file that cannot be written is reported and
-// costs the report nothing.
+// The run's data, where the host asked for it. A file that cannot be written costs the report
+// nothing; the host, which chose the file, tells the user.
 void WriteRequestedData(PDDoc doc, const ReportRecord& record, const std::string& path) {
     if (path.empty()) return;
     try {
         WriteReportData(doc, record, path);
+    } catch (const host::Error& e) {
+        if (e.Code() == errFileWrite)
+            gRunRequestHFT->DataNotWritten(e.Detail().c_str());
+        else
+            Service.ExceptionAlert("WriteReportData");
     } catch (...) {
         Service.ExceptionAlert("WriteReportData");
     }

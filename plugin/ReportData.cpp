@@ -1,5 +1,8 @@
 #include "ReportData.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -253,10 +256,25 @@ void WriteReportData(PDDoc doc, const ReportRecord& record, const std::string& p
     gAcroViewHFT->AVAppGetLanguage(language);
     language[sizeof(language) - 1] = '\0';
     const std::string text = ReportDataJson(record, GatherInputFacts(doc), language);
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) throw host::Error(errFileWrite, path + ": " + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    const int err = errno;
-    if (std::fclose(out) != 0 || !written)
-        throw host::Error(errFileWrite, path + ": " + std::strerror(written ? errno : err));
+    // A new file (never one that a link put in the host's folder), private until the host
+    // publishes it, and on the disk before the host renames it into place.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw host::Error(errFileWrite, std::strerror(errno));
+    int err = 0;
+    for (size_t done = 0; done < text.size() && err == 0;) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            err = n < 0 ? errno : EIO;
+        } else {
+            done += static_cast<size_t>(n);
+        }
+    }
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        // Part of the data must not pass for the data.
+        ::unlink(path.c_str());
+        throw host::Error(errFileWrite, std::strerror(err));
+    }
 }

@@ -30,6 +30,7 @@ std::string RequestedDataPath();
 // Whether the host wants the report document; a viewer always does.
 bool IsReportDocumentWanted();
 
-// Writes the data of the run on doc to path. Throws host::Error (errFileWrite) when the file
-// cannot be written.
+// Writes the data of the run on doc to a new file at path. Throws host::Error (errFileWrite,
+// with the system's reason as its detail) when the file cannot be made or written whole; what
+// was written is then removed.
 void WriteReportData(PDDoc doc, const ReportRecord& record, const std::string& path);

@@ -3,9 +3,12 @@
 // with its own line, the exit status of the worst file, and the spread over workers with GNU
 // parallel that the README shows.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,14 +73,7 @@ protected:
     }
     bool Exists(const std::string& rel) { return fs::exists(dir + "/" + rel); }
     // The real plug-in, and beside it a module that aborts or hangs the run of some files.
-    fs::path TroublePlugins() {
-        const fs::path plugins = fs::path(dir) / "plug_ins";
-        fs::create_directory(plugins);
-        for (const auto& e : fs::directory_iterator(GLYPHALYZER_PLUGIN_DIR))
-            fs::copy(e.path(), plugins / e.path().filename());
-        fs::copy(TROUBLE_PLUGIN, plugins / "zz_trouble.so");
-        return plugins;
-    }
+    fs::path TroublePlugins() { return datatest::TroublePlugins(dir); }
     std::string dir;
 };
 
@@ -252,6 +248,138 @@ TEST_F(Batch, GnuParallelSpreadsAFolderOverWorkers) {
     ProgramResult again = fixtures::RunShell(command);
     EXPECT_EQ(again.code, 1) << again.out;
     EXPECT_EQ(Lines(fixtures::ReadFile(dir + "/jobs.log")), 6);
+}
+
+// Every file of a batch into a full disk (here: past a file size limit) fails with its own line
+// and status 3; no output is left empty or in part, and no temporary file stays.
+TEST_F(Batch, AFullDiskFailsEveryFileWithStatus3AndLeavesNoPartialOutput) {
+    Pdf("in/a.pdf");
+    Pdf("in/b.pdf");
+    for (const std::vector<std::string>& outputs :
+         {std::vector<std::string>{"-o", dir + "/out", "--json", dir + "/data"},
+          std::vector<std::string>{"-o", dir + "/out"},
+          std::vector<std::string>{"--no-report", "--json", dir + "/data"}}) {
+        SCOPED_TRACE(::testing::PrintToString(outputs));
+        std::vector<std::string> args = {"--jobs", "2"};
+        args.insert(args.end(), outputs.begin(), outputs.end());
+        args.push_back(dir + "/in");
+        ProgramResult r = fixtures::RunProgramWithFileLimit(args, dir, 1024);
+        EXPECT_EQ(r.code, 3) << r.err;
+        // A line per file, naming the output that failed, and the summary.
+        EXPECT_EQ(Lines(r.err), 3) << r.err;
+        const bool report = outputs[0] == "-o";
+        for (const char* name : {"a", "b"}) {
+            const std::string output =
+                report ? dir + "/out/" + name + "-fontreport.pdf" : dir + "/data/" + name + ".json";
+            EXPECT_NE(LineWith(r.err, output + ": cannot be written: File too large"), "") << r.err;
+        }
+        EXPECT_NE(r.err.find("2 files: 0 done, 2 failed"), std::string::npos) << r.err;
+        for (const char* folder : {"out", "data"}) {
+            if (!Exists(folder)) continue;
+            for (const auto& e : fs::recursive_directory_iterator(dir + "/" + folder))
+                ADD_FAILURE() << "left behind: " << e.path();
+        }
+        EXPECT_FALSE(Exists("in/a-fontreport.pdf"));
+        fs::remove_all(dir + "/out");
+        fs::remove_all(dir + "/data");
+    }
+}
+
+// No run may replace an input, whichever way the output and the input are the same file.
+TEST_F(Batch, AnOutputThatIsAnInputIsRefusedBeforeAnyRuns) {
+    const std::string x = Pdf("in/x.pdf");
+    const std::string report = Pdf("in/x-fontreport.pdf");  // an input too
+    const std::string data = Pdf("in/x.json");              // named so, but a PDF
+    const std::string w = Pdf("in/w.pdf");
+    fs::create_directories(dir + "/other");
+    fs::create_directories(dir + "/out");
+    const std::string hardLink = dir + "/other/hard.pdf";
+    fs::create_hard_link(report, hardLink);
+    const std::string symLink = dir + "/other/sym.pdf";
+    fs::create_symlink(report, symLink);
+    // The report x would write through -o out is a link to the input w.
+    fs::create_symlink(w, dir + "/out/x-fontreport.pdf");
+    std::map<std::string, std::string> before;
+    for (const std::string& f : {x, report, data, w}) before[f] = fixtures::ReadFile(f);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string output;  // the file named as the one that would be overwritten
+    };
+    const Case cases[] = {
+        {{x, report}, report},
+        {{x, hardLink}, report},
+        {{x, symLink}, report},
+        {{"--no-report", "--json", dir + "/in", x, data}, data},
+        {{"-o", dir + "/out", x, w}, dir + "/out/x-fontreport.pdf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        ProgramResult r = Run(c.args);
+        EXPECT_EQ(r.code, 3) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(c.output + ": the output of " + x + " would overwrite an input file"),
+                  std::string::npos)
+            << r.err;
+        for (const auto& [file, bytes] : before) EXPECT_EQ(fixtures::ReadFile(file), bytes) << file;
+    }
+    EXPECT_FALSE(Exists("in/x-fontreport-fontreport.pdf"));
+    EXPECT_FALSE(Exists("in/w-fontreport.pdf"));
+    EXPECT_FALSE(Exists("other/hard-fontreport.pdf"));
+    EXPECT_TRUE(fs::is_symlink(dir + "/out/x-fontreport.pdf"));
+}
+
+// What a folder holds under a PDF's name but cannot be read as a file fails with a line that
+// says why, and with status 2; the PDF files beside it are made.
+TEST_F(Batch, FolderEntriesThatAreNoFilesFailWithALineEach) {
+    Pdf("in/a.pdf");
+    ASSERT_EQ(mkfifo((dir + "/in/pipe.pdf").c_str(), 0600), 0);
+    fs::create_symlink("loop.pdf", dir + "/in/loop.pdf");
+    fs::create_symlink("missing.pdf", dir + "/in/gone.pdf");
+    fs::create_directory(dir + "/elsewhere");
+    fs::create_directory_symlink(dir + "/elsewhere", dir + "/in/folder.pdf");  // not entered
+    // The shell's timeout only keeps a walk that blocks from holding up the test.
+    const std::string command = "timeout -s KILL 120 " + fixtures::ShellQuote(GLYPHALYZER_BIN) +
+                                " --no-report --json " + fixtures::ShellQuote(dir + "/data") + " " +
+                                fixtures::ShellQuote(dir + "/in");
+    ProgramResult r = fixtures::RunShell(command);
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_EQ(Lines(r.out), 5) << r.out;
+    EXPECT_NE(LineWith(r.out, dir + "/in/pipe.pdf: is a named pipe (FIFO), not a PDF file"), "")
+        << r.out;
+    EXPECT_NE(LineWith(r.out, dir + "/in/loop.pdf: is a loop of symbolic links"), "") << r.out;
+    EXPECT_NE(LineWith(r.out, dir + "/in/gone.pdf: is a symbolic link to a missing file"), "")
+        << r.out;
+    EXPECT_NE(LineWith(r.out, dir + "/in/a.pdf: 1 font"), "") << r.out;
+    EXPECT_NE(r.out.find("4 files: 1 done, 3 failed"), std::string::npos) << r.out;
+    EXPECT_TRUE(Exists("data/a.json"));
+}
+
+// Standard output that fails (full, or a pipe whose reader has gone) stops the batch with
+// status 3: its runs are ended, and its temporary folder is removed.
+TEST_F(Batch, StandardOutputThatFailsStopsTheBatchAndItsRuns) {
+    for (const char* name : {"a", "b", "c", "d", "e", "f"}) Pdf(std::string("in/") + name + ".pdf");
+    fs::create_directory(dir + "/tmp");
+    const std::string program =
+        "TMPDIR=" + fixtures::ShellQuote(dir + "/tmp") + " " +
+        fixtures::ShellQuote(GLYPHALYZER_BIN) + " --jobs 2 --no-report --summary " +
+        fixtures::ShellQuote(dir + "/in") + " 2>" + fixtures::ShellQuote(dir + "/err");
+    const std::string status = fixtures::ShellQuote(dir + "/status");
+    for (const std::string& command :
+         {"{ " + program + " >/dev/full; echo $? >" + status + "; }",
+          "{ " + program + "; echo $? >" + status + "; } | head -n 1 >/dev/null"}) {
+        SCOPED_TRACE(command);
+        fixtures::RunShell(command);
+        const std::string err = fixtures::ReadFile(dir + "/err");
+        EXPECT_EQ(fixtures::ReadFile(dir + "/status"), "3\n") << err;
+        EXPECT_NE(err.find("glyphalyzer: standard output: cannot be written"), std::string::npos)
+            << err;
+        EXPECT_NE(err.find("stopped (standard output cannot be written)"), std::string::npos)
+            << err;
+        for (const char* name : {"a", "b", "c", "d", "e", "f"})
+            EXPECT_FALSE(AnyProcessRuns(dir + "/in/" + name + ".pdf")) << name;
+        EXPECT_TRUE(fs::is_empty(dir + "/tmp"));
+    }
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // bad input that leave no report behind and the input untouched, and the report it writes.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +18,7 @@
 #include <qpdf/QPDFWriter.hh>
 #include <sstream>
 
+#include "data_support.h"
 #include "fixtures/pdf_builder.h"
 #include "fixtures/program.h"
 
@@ -75,6 +80,31 @@ protected:
 
 int Lines(const std::string& text) {
     return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// The temporary files of outputs in a folder: hidden names (the program's captured output,
+// ".stdout" and ".stderr", aside).
+std::vector<std::string> Leftovers(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const std::string& name : fixtures::FileNames(folder)) {
+        if (name[0] == '.' && name != ".stdout" && name != ".stderr") found.push_back(name);
+    }
+    return found;
+}
+
+// Waits until the process has the module loaded (or has ended); false if it never did.
+bool WaitForModule(pid_t pid, const std::string& module) {
+    for (int i = 0; i < 6000; ++i) {
+        if (fixtures::ReadFile("/proc/" + std::to_string(pid) + "/maps").find(module) !=
+            std::string::npos)
+            return true;
+        siginfo_t ended{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            ended.si_pid == pid)
+            return false;
+        usleep(10000);
+    }
+    return false;
 }
 
 TEST_F(Command, HelpAndVersion) {
@@ -220,6 +250,206 @@ TEST_F(Command, ManualFollowsTheLanguageAndFallsBackToEnglish) {
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out, english + "\n") << lang;
     }
+}
+
+// A write that fails (here past a file size limit, as on a full disk) fails the run with a
+// line naming the file; the file of an earlier run stays as it was, and no temporary is left.
+TEST_F(Command, AWriteThatFailsKeepsTheEarlierOutputAndLeavesNoTemporaryFile) {
+    const std::string pdf = SimplePdf("paper.pdf");
+    const std::string report = dir + "/report.pdf", data = dir + "/data.json";
+    const std::string tmp = dir + "/tmp";
+    fs::create_directory(tmp);
+    Result first = Run({"-q", "--json", data, "-o", report, pdf});
+    ASSERT_EQ(first.code, 0) << first.err;
+    const std::string goodReport = ReadFile(report), goodData = ReadFile(data);
+    // Smaller than the report and the data, larger than a message.
+    constexpr size_t kLimit = 1024;
+    ASSERT_GT(goodData.size(), kLimit);
+
+    struct Case {
+        std::vector<std::string> args;
+        std::string names;
+    };
+    const Case cases[] = {
+        {{"-o", report, pdf}, report},
+        {{"--no-report", "--json", data, pdf}, data},
+        {{"--json", data, "-o", report, pdf}, report},
+        {{"--no-report", "--summary", pdf}, "temporary data file " + tmp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        Result r = fixtures::RunProgramWithFileLimit(c.args, dir, kLimit, {"TMPDIR=" + tmp});
+        EXPECT_EQ(r.code, 3) << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find("glyphalyzer: " + c.names), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("cannot be written: File too large"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ReadFile(report), goodReport);
+        EXPECT_EQ(ReadFile(data), goodData);
+        EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
+}
+
+// What would block the run for ever: a named pipe as the input is refused, and a run that
+// hangs is ended by --timeout as a batch ends it. (The shell's timeout only keeps a run that
+// blocks from holding up the test.)
+TEST_F(Command, InputsThatWouldBlockAreRefusedOrStopped) {
+    const std::string plugins = datatest::TroublePlugins(dir);
+    const std::string fifo = dir + "/pipe.pdf";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string hang = SimplePdf("hang-here.pdf");
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string says;
+    };
+    const Case cases[] = {
+        {{fifo}, 2, fifo + ": is a named pipe (FIFO), not a PDF file"},
+        {{"--timeout", "0", "-o", dir + "/r.pdf", fifo}, 2, fifo + ": is a named pipe"},
+        {{"--plugins", plugins, "--timeout", "1.5", "--json", dir + "/d.json", hang},
+         4,
+         hang + ": stopped after 1.5 s (--timeout)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        std::string command = "timeout -s KILL 120 " + fixtures::ShellQuote(GLYPHALYZER_BIN);
+        for (const std::string& a : c.args) command += " " + fixtures::ShellQuote(a);
+        fixtures::ProgramResult r = fixtures::RunShell(command);
+        EXPECT_EQ(r.code, c.code) << r.out;
+        EXPECT_EQ(Lines(r.out), 1) << r.out;
+        EXPECT_NE(r.out.find("glyphalyzer: " + c.says), std::string::npos) << r.out;
+        EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+    }
+    EXPECT_FALSE(fs::exists(dir + "/r.pdf"));
+    EXPECT_FALSE(fs::exists(dir + "/d.json"));
+    EXPECT_FALSE(fs::exists(dir + "/hang-here-fontreport.pdf"));
+}
+
+// An output name as long as a file name may be is written (its temporary name is short); one
+// longer is refused before the work.
+TEST_F(Command, OutputNamesUpToTheLimitAreWrittenLongerOnesRefusedAtOnce) {
+    const std::string pdf = SimplePdf("paper.pdf");
+    const long maxName = pathconf(dir.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(maxName, 20);
+    const std::string stem(static_cast<size_t>(maxName) - 5, 'n');  // + ".json": the longest
+    Result r =
+        Run({"-q", "-o", dir + "/" + stem + "r.pdf", "--json", dir + "/" + stem + ".json", pdf});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir + "/" + stem + "r.pdf"));
+    EXPECT_TRUE(fs::exists(dir + "/" + stem + ".json"));
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-o", dir + "/" + stem + "xx.pdf", pdf},
+          std::vector<std::string>{"--no-report", "--json", dir + "/" + stem + "x.json", pdf}}) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Result tooLong = Run(args);
+        EXPECT_EQ(tooLong.code, 3) << tooLong.err;
+        EXPECT_EQ(Lines(tooLong.err), 1) << tooLong.err;
+        EXPECT_NE(tooLong.err.find(stem + "x"), std::string::npos) << tooLong.err;
+        EXPECT_NE(tooLong.err.find("File name too long"), std::string::npos) << tooLong.err;
+    }
+    EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
+}
+
+// A run ended by a signal or a crash leaves no temporary file, in the output's folder or in the
+// temporary folder, whether it had begun writing or not; the status is the signal's.
+TEST_F(Command, ARunEndedBySignalOrCrashLeavesNoTemporaryFile) {
+    const std::string plugins = datatest::TroublePlugins(dir);
+    const std::string out = dir + "/out", tmp = dir + "/tmp";
+    fs::create_directory(out);
+    fs::create_directory(tmp);
+    const std::vector<std::string> env = {"TMPDIR=" + tmp};
+    struct Case {
+        const char* document;
+        int signal;  // sent once the run hangs; 0: none
+        int code;
+    };
+    const Case cases[] = {
+        {"crash-here.pdf", 0, 128 + SIGABRT},
+        {"hang-here.pdf", SIGTERM, 128 + SIGTERM},
+        {"hang-here.pdf", SIGINT, 128 + SIGINT},
+        {"hang-here.pdf", SIGHUP, 128 + SIGHUP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.document) + " " + std::to_string(c.signal));
+        const std::string pdf = SimplePdf(c.document);
+        for (const std::vector<std::string>& outputs :
+             {std::vector<std::string>{"--json", out + "/d.json", "-o", out + "/r.pdf"},
+              std::vector<std::string>{"--no-report", "--summary"}}) {
+            std::vector<std::string> args = {"--plugins", plugins};
+            args.insert(args.end(), outputs.begin(), outputs.end());
+            args.push_back(pdf);
+            const pid_t pid = fixtures::StartProgram(args, dir, env);
+            ASSERT_GT(pid, 0);
+            if (c.signal != 0) {
+                EXPECT_TRUE(WaitForModule(pid, "zz_trouble.so"));
+                usleep(200000);  // into the module's start, which never ends
+                kill(pid, c.signal);
+            }
+            EXPECT_EQ(fixtures::WaitProgram(pid), c.code) << ReadFile(dir + "/.stderr");
+            EXPECT_TRUE(fs::is_empty(out));
+            EXPECT_TRUE(fs::is_empty(tmp));
+        }
+    }
+
+    // Stopped while the report is being saved: its temporary file goes with the program. The
+    // signal is sent when the file appears, which a fast save may outrun; some attempt is hit.
+    const int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
+    const std::string sample = GLYPHALYZER_SOURCE_DIR "/samples/sample.pdf";
+    bool hit = false;
+    for (int attempt = 0; attempt < 10 && !hit; ++attempt) {
+        const pid_t pid = fixtures::StartProgram({"-q", "-o", out + "/r.pdf", sample}, dir);
+        ASSERT_GT(pid, 0);
+        bool created = false;
+        pollfd p{watch, POLLIN, 0};
+        while (!created && poll(&p, 1, 120000) == 1) {
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = read(watch, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+                if (e->len > 0 && e->name[0] == '.') created = true;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        kill(pid, SIGTERM);
+        const int code = fixtures::WaitProgram(pid);
+        hit = code == 128 + SIGTERM;
+        if (!hit) {
+            EXPECT_EQ(code, 0) << ReadFile(dir + "/.stderr");
+        }
+        EXPECT_EQ(Leftovers(out), std::vector<std::string>{});
+        fs::remove(out + "/r.pdf");
+    }
+    close(watch);
+    EXPECT_TRUE(hit) << "every save ended before the signal came";
+}
+
+// Standard output that cannot take what is written to it fails the run, as the data file
+// would.
+TEST_F(Command, StandardOutputThatFailsFailsTheRun) {
+    const std::string pdf = SimplePdf("paper.pdf");
+    const std::vector<std::string> cases[] = {
+        {"--no-report", "--summary", pdf},
+        {"-q", "--summary", "-o", dir + "/r.pdf", pdf},
+        {"--no-report", "--json", "-", pdf},
+        {"--help"},
+        {"--version"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        std::string command = "{ " + fixtures::ShellQuote(GLYPHALYZER_BIN);
+        for (const std::string& a : args) command += " " + fixtures::ShellQuote(a);
+        command += " >/dev/full; }";
+        fixtures::ProgramResult r = fixtures::RunShell(command);
+        EXPECT_EQ(r.code, 3) << r.out;
+        EXPECT_NE(r.out.find("glyphalyzer: standard output: cannot be written: No space left"),
+                  std::string::npos)
+            << r.out;
+    }
+    EXPECT_EQ(Leftovers(dir), std::vector<std::string>{});
 }
 
 }  // namespace

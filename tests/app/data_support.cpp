@@ -1,5 +1,6 @@
 #include "data_support.h"
 
+#include <filesystem>
 #include <fstream>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
@@ -95,6 +96,16 @@ std::string SchemaErrors(const std::vector<std::string>& files) {
 
 nlohmann::json ReadJson(const std::string& path) {
     return nlohmann::json::parse(fixtures::ReadFile(path), nullptr, false);
+}
+
+std::string TroublePlugins(const std::string& dir) {
+    namespace fs = std::filesystem;
+    const fs::path plugins = fs::path(dir) / "plug_ins";
+    fs::create_directory(plugins);
+    for (const auto& e : fs::directory_iterator(GLYPHALYZER_PLUGIN_DIR))
+        fs::copy(e.path(), plugins / e.path().filename());
+    fs::copy(TROUBLE_PLUGIN, plugins / "zz_trouble.so");
+    return plugins.string();
 }
 
 std::vector<ReportFont> ReportFonts(const std::string& reportPath) {

@@ -23,6 +23,11 @@ std::string SchemaErrors(const std::vector<std::string>& files);
 
 nlohmann::json ReadJson(const std::string& path);
 
+// A plug-in folder in dir: the real plug-in, and beside it a module that makes the runs of
+// documents with "crash-here" in their path abort and those with "hang-here" hang. Returns
+// the folder.
+std::string TroublePlugins(const std::string& dir);
+
 // A font of a report as its bookmarks describe it: the bookmark's title and those of its
 // children (the title lines).
 struct ReportFont {

@@ -121,6 +121,10 @@ public:
     // Warnings qpdf reported while reading documents, translated and de-duplicated.
     std::vector<std::string> TakeWarnings();
 
+    // Why a command could not write the data file of HostConfig::dataPath (the system's
+    // reason); empty when none said so.
+    std::string DataNotWritten() const;
+
     struct Impl;
 
 private:

@@ -713,10 +713,14 @@ class RunRequestTable {
 public:
     virtual ~RunRequestTable() = default;
     // The file (UTF-8 path) that the command's results go to as data, or null when no data is
-    // wanted. The host chose the path; the command creates or replaces the file.
+    // wanted. The host chose the path (a temporary name it removes if the program is stopped);
+    // the command creates the file when it writes the data.
     virtual const char* GetDataPath() = 0;
     // False when the host wants only the data: the command then makes no new document.
     virtual bool IsDocumentWanted() = 0;
+    // Since 1.1: the data could not be written (why: the system's reason, one line); the
+    // command has removed what it wrote, and the host tells the user.
+    virtual void DataNotWritten(const char* why) = 0;
 };
 
 // Tables the host serves that carry nothing our plug-ins call; kept so that set-up can

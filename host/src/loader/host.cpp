@@ -55,6 +55,8 @@ Host::~Host() {
 
 const HostConfig& Host::Config() const { return m_impl->config; }
 
+std::string Host::DataNotWritten() const { return m_impl->dataNotWritten; }
+
 std::vector<std::string> Host::TakeWarnings() {
     std::vector<std::string> out;
     out.swap(m_impl->warnings);

@@ -26,6 +26,7 @@ struct Host::Impl {
     HostConfig config;
     std::vector<std::string> warnings;  // in the order they came, not yet taken
     std::set<std::string> warningsSeen;
+    std::string dataNotWritten;         // why a command could not write the data
     std::vector<LoadedModule> modules;  // loaded and initialised, in load order
     ui::UiState ui;
 };

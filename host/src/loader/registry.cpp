@@ -47,7 +47,7 @@ const TableEntry kTables[] = {
     {"PDSysFont", MakeVersion(4, 0), Get<PDSysFontTable, PDSysFontTableImpl>},
     {"Macintosh", MakeVersion(2, 2), GetEmpty<5>},
     {"Forms", MakeVersion(1, 2), Get<FormsTable, FormsTableImpl>},
-    {"RunRequest", MakeVersion(1, 0), Get<RunRequestTable, RunRequestTableImpl>},
+    {"RunRequest", MakeVersion(1, 1), Get<RunRequestTable, RunRequestTableImpl>},
     {"ExtractsAs", MakeVersion(1, 0), Get<ExtractsAsTable, ExtractsAsTableImpl>},
     {"ContentWarnings", MakeVersion(1, 0), Get<ContentWarningsTable, ContentWarningsTableImpl>},
 };

@@ -1,5 +1,6 @@
-// The "RunRequest" table: the program's request to the command it runs, from its configuration.
-#include "internal.h"
+// The "RunRequest" table: the program's request to the command it runs, from its configuration,
+// and what the command could not do of it.
+#include "loader/host_impl.h"
 
 namespace host {
 
@@ -12,6 +13,9 @@ public:
         return path.empty() ? nullptr : path.c_str();
     }
     bool IsDocumentWanted() override { return CurrentConfig().documentWanted; }
+    void DataNotWritten(const char* why) override {
+        CurrentHost().dataNotWritten = why && *why ? why : "cannot be written";
+    }
 };
 
 }  // namespace

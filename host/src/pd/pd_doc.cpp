@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
@@ -18,6 +19,7 @@
 
 #include "cos/cos_internal.h"
 #include "font/font_api.h"
+#include "host/temp_files.h"
 #include "pd/file_source.h"
 #include "pd/pd_internal.h"
 #include "text/text_internal.h"
@@ -25,6 +27,55 @@
 namespace host {
 
 namespace {
+
+// Where a saved document's bytes go: a file, through a buffer of its own, every write checked.
+// qpdf's stdio pipeline ignores a failed flush (any but EBADF), which let a full disk pass
+// for a saved report; here the first failed write is kept with its errno and fails the save.
+// Nothing is thrown: qpdf also finishes its pipelines while an exception unwinds the writer.
+class FileSink final : public Pipeline {
+public:
+    FileSink(const std::string& identifier, int fd)
+        : Pipeline(identifier.c_str(), nullptr), m_fd(fd) {
+        m_buffer.reserve(kBufferBytes);
+    }
+    void write(unsigned char const* data, size_t len) override {
+        if (m_buffer.size() + len > kBufferBytes) {
+            Flush();
+            if (len >= kBufferBytes) {
+                WriteAll(data, len);
+                return;
+            }
+        }
+        m_buffer.insert(m_buffer.end(), data, data + len);
+    }
+    void finish() override { Flush(); }
+    // The errno of the first write that failed; 0 when all were written.
+    int Error() const { return m_error; }
+
+private:
+    static constexpr size_t kBufferBytes = size_t{1} << 16;
+
+    void Flush() {
+        WriteAll(m_buffer.data(), m_buffer.size());
+        m_buffer.clear();
+    }
+    void WriteAll(unsigned char const* data, size_t len) {
+        while (len > 0 && m_error == 0) {
+            const ssize_t n = ::write(m_fd, data, len);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                m_error = n < 0 ? errno : EIO;
+                return;
+            }
+            data += n;
+            len -= static_cast<size_t>(n);
+        }
+    }
+
+    int m_fd;
+    int m_error = 0;
+    std::vector<unsigned char> m_buffer;
+};
 
 // Files of the documents open for reading, so that no save replaces one of them.
 struct OpenInput {
@@ -234,45 +285,43 @@ void SavePDDoc(PDDoc doc, const std::string& path) {
     if (FileIdentity(path, target) && OpenInputs().count(target)) {
         throw Error(errFileWrite, path + ": is a document open for reading");
     }
-    namespace fs = std::filesystem;
-    const fs::path dest(path);
-    const fs::path folder = dest.has_parent_path() ? dest.parent_path() : fs::path(".");
-    std::string tmpl = (folder / ("." + dest.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmpl.data());
+    std::string tmp;
+    const int fd = CreateTempFile(path, &tmp);
     if (fd < 0) throw Error(errFileWrite, path + ": " + std::strerror(errno));
-    const std::string tmp = tmpl;
     auto fail = [&](const std::string& why) -> Error {
         ::unlink(tmp.c_str());
+        UnregisterTempFile(tmp);
         return Error(errFileWrite, path + ": " + why);
     };
-    // mkstemp makes the file private; a saved document gets the usual permissions.
+    // The temporary file is private; a saved document gets the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
-    FILE* out = ::fdopen(fd, "wb");
-    if (!out) {
-        ::close(fd);
-        throw fail(std::strerror(errno));
-    }
+    FileSink sink(path, fd);
     try {
         QPDFWriter w(*doc->cos.qpdf);
-        w.setOutputFile(path.c_str(), out, false);
+        w.setOutputPipeline(&sink);
         w.setPreserveEncryption(false);
         w.setObjectStreamMode(qpdf_o_generate);
         w.setCompressStreams(true);
         w.setDecodeLevel(qpdf_dl_none);
         w.setDeterministicID(true);
         w.write();
+        sink.finish();
     } catch (const std::exception& e) {
-        std::fclose(out);
+        ::close(fd);
         cos::DrainWarnings(*doc->cos.qpdf);
-        throw fail(e.what());
+        throw fail(sink.Error() != 0 ? std::strerror(sink.Error()) : e.what());
     }
     cos::DrainWarnings(*doc->cos.qpdf);
-    const bool flushed = std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;
-    const int closeErr = std::fclose(out);
-    if (!flushed || closeErr != 0) throw fail(std::strerror(errno));
+    // The file is on the disk before its name replaces the old one: a crash leaves the old
+    // report or the new one, never a part of the new one.
+    int err = sink.Error();
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) throw fail(std::strerror(err));
     if (::rename(tmp.c_str(), path.c_str()) != 0) throw fail(std::strerror(errno));
+    UnregisterTempFile(tmp);
 }
 
 }  // namespace host
