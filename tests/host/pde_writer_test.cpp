@@ -94,6 +94,21 @@ protected:
         std::filesystem::remove_all(dir);
     }
 
+    // Adds filled unit squares to the page's content and writes it.
+    void AddRects(int count) {
+        PDEContent content = Pages().PDPageAcquirePDEContent(page, client);
+        ASSERT_NE(content, nullptr);
+        for (int i = 0; i < count; ++i) {
+            PDEPath path = Write().PDEPathCreate();
+            Write().PDEPathAddSegment(path, kPDERect, 0, 0, fixedOne, fixedOne, 0, 0);
+            Write().PDEPathSetPaintOp(path, kPDEFill);
+            Write().PDEContentAddElem(content, kPDEAfterLast, path);
+            Write().PDERelease(path);
+        }
+        ASSERT_TRUE(Pages().PDPageSetPDEContent(page, client));
+        Pages().PDPageReleasePDEContent(page, client);
+    }
+
     std::string dir;
     PDDoc doc = nullptr;
     PDPage page = nullptr;
@@ -266,19 +281,6 @@ TEST_F(WriterTest, WritingAPageAgainReusesItsStreamAndLeavesSharedStreamsAlone) 
         doc, -1, ASFixedRect{0, FloatToFixed(792), FloatToFixed(595), 0});
     other->page.replaceKey("/Contents", shared);
 
-    auto writeRects = [&](int count) {
-        PDEContent content = Pages().PDPageAcquirePDEContent(page, client);
-        ASSERT_NE(content, nullptr);
-        for (int i = 0; i < count; ++i) {
-            PDEPath path = Write().PDEPathCreate();
-            Write().PDEPathAddSegment(path, kPDERect, 0, 0, fixedOne, fixedOne, 0, 0);
-            Write().PDEPathSetPaintOp(path, kPDEFill);
-            Write().PDEContentAddElem(content, kPDEAfterLast, path);
-            Write().PDERelease(path);
-        }
-        ASSERT_TRUE(Pages().PDPageSetPDEContent(page, client));
-        Pages().PDPageReleasePDEContent(page, client);
-    };
     auto rects = [](QPDFObjectHandle stream) {
         const auto buffer = stream.getStreamData();
         const std::string data(reinterpret_cast<const char*>(buffer->getBuffer()),
@@ -288,7 +290,7 @@ TEST_F(WriterTest, WritingAPageAgainReusesItsStreamAndLeavesSharedStreamsAlone) 
             ++n;
         return n;
     };
-    writeRects(1);
+    AddRects(1);
     const QPDFObjectHandle first = page->page.getKey("/Contents");
     EXPECT_FALSE(first.isSameObjectAs(shared));
     EXPECT_EQ(rects(first), 2u);  // the shared stream's, then the one added
@@ -299,13 +301,66 @@ TEST_F(WriterTest, WritingAPageAgainReusesItsStreamAndLeavesSharedStreamsAlone) 
     };
     const size_t streamsBefore = streams();
 
-    writeRects(2);
+    AddRects(2);
     EXPECT_TRUE(page->page.getKey("/Contents").isSameObjectAs(first));
     EXPECT_EQ(rects(first), 4u);
     EXPECT_EQ(streams(), streamsBefore);
     EXPECT_TRUE(other->page.getKey("/Contents").isSameObjectAs(shared));
     EXPECT_EQ(rects(shared), 1u);
     PDModelTableImpl().PDPageRelease(other);
+}
+
+// A page's written content leaves memory when the last handle of the page is released: qpdf
+// would hold the operators of every page of a report until it is saved. The stream is then
+// deflated data that decodes to the same operators, reads back as the same page and is saved
+// as before; written again, the page has its new content, out of memory again once released.
+TEST_F(WriterTest, ReleasedPageKeepsItsWrittenContentOutOfMemory) {
+    auto data = [](QPDFObjectHandle stream, qpdf_stream_decode_level_e level) {
+        const auto buffer =
+            level == qpdf_dl_none ? stream.getRawStreamData() : stream.getStreamData(level);
+        return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    };
+    QPDFObjectHandle pageDict = page->page;
+    auto outline = [&] {
+        PDPage again = PDModelTableImpl().PDDocAcquirePage(doc, 0);
+        PDEContent content = Pages().PDPageAcquirePDEContent(again, client);
+        std::string text = content ? pdetest::Outline(static_cast<pde::ContentObj*>(content)) : "";
+        Pages().PDPageReleasePDEContent(again, client);
+        PDModelTableImpl().PDPageRelease(again);
+        return text;
+    };
+
+    AddRects(40);
+    QPDFObjectHandle stream = pageDict.getKey("/Contents");
+    const std::string plain = data(stream, qpdf_dl_none);
+    EXPECT_TRUE(stream.getDict().getKey("/Filter").isNull());  // the page is still held
+    PDModelTableImpl().PDPageRelease(page);
+    page = nullptr;
+    EXPECT_EQ(stream.getDict().getKey("/Filter").unparse(), "/FlateDecode");
+    EXPECT_LT(data(stream, qpdf_dl_none).size(), plain.size() / 4);
+    EXPECT_EQ(data(stream, qpdf_dl_generalized), plain);
+    EXPECT_EQ(outline(),
+              "path path path path path path path path path path path path path path "
+              "path path path path path path path path path path path path path path "
+              "path path path path path path path path path path path path");
+
+    page = PDModelTableImpl().PDDocAcquirePage(doc, 0);
+    AddRects(1);
+    EXPECT_TRUE(pageDict.getKey("/Contents").getDict().getKey("/Filter").isNull());
+    PDModelTableImpl().PDPageRelease(page);
+    page = nullptr;
+    EXPECT_EQ(pageDict.getKey("/Contents").getDict().getKey("/Filter").unparse(), "/FlateDecode");
+
+    const std::string path = dir + "/released.pdf";
+    SavePDDoc(doc, path);
+    PDDoc reopened = OpenPDDoc(path, nullptr);
+    PDPage saved = PDModelTableImpl().PDDocAcquirePage(reopened, 0);
+    PDEContent back = Pages().PDPageAcquirePDEContent(saved, client);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Read().PDEContentGetNumElems(back), 41);
+    Pages().PDPageReleasePDEContent(saved, client);
+    PDModelTableImpl().PDPageRelease(saved);
+    ClosePDDoc(reopened);
 }
 
 TEST_F(WriterTest, HostThatRefusesEditedContentAnswersFalseAndLeavesThePage) {

@@ -8,6 +8,7 @@
 #include "cos/cos_internal.h"
 #include "font/font_api.h"
 #include "pd/pd_internal.h"
+#include "pde/content_writer.h"
 #include "text/text_internal.h"
 
 namespace host {
@@ -239,6 +240,7 @@ public:
     void PDPageRelease(PDPage page) override {
         if (!page) return;
         if (--page->refs > 0) return;
+        pde::StoreWrittenContent(page);
         PDDoc doc = page->doc;
         delete page;
         ClosePDDoc(doc);
