@@ -117,6 +117,12 @@ void CPresentGlyphs::CompactPages() {
     for (auto& [code, use] : m_uses) use.pages.Compact();
 }
 
+void CPresentGlyphs::ReleaseCodes() {
+    std::unordered_map<int, CodeUse>().swap(m_uses);
+    std::map<int, int>().swap(m_mapIndex);
+    m_bIndexMapStale = false;
+}
+
 bool CPresentGlyphs::HasIndex(int code) const { return m_uses.count(code) != 0; }
 
 int CPresentGlyphs::GetIndexCount(int code) const {

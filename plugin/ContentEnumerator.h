@@ -54,6 +54,10 @@ public:
     const CPageSet* GetIndexPages(int code) const;
     // Gives back the room the page sets kept for pages still to come.
     void CompactPages();
+    // Lets go of the codes and their pages once the font's report is made of them (the
+    // record then holds what it needs): kept to the end of the run, a document of thousands of
+    // fonts held the codes of every font it was done with.
+    void ReleaseCodes();
 
     void CollectFontSize(float size);
     float GetMaxFontSize() const { return m_fMaxFontSize; }

@@ -14,6 +14,7 @@
 #include "Glyphalyzer.h"
 #include "GlyphalyzerInit.h"
 #include "Holders.h"
+#include "PageUtil.h"
 #include "ProgressBar.h"
 #include "ReportData.h"
 #include "Service.h"
@@ -413,6 +414,7 @@ void ReportRun::LinkGeneralInfo(PDBookmark generalInfo) {
 
 void ReportRun::CleanUp() {
     m_fontPresentGlyphs.reset();
+    pageutil::ForgetSharedObjects();
     if (m_progress) {
         m_progress->EndOperation();
         pProgressBar = nullptr;
