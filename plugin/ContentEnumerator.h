@@ -126,8 +126,11 @@ public:
     struct PageContentWarnings {
         int page = 0;  // 0-based
         PDEContentWarnings counts;
+        // Of the missing resources, those the file has but that could not be read.
+        ASUns32 unreadableResources = 0;
     };
-    void AddContentWarnings(int pageIndex, const PDEContentWarnings& counts);
+    void AddContentWarnings(int pageIndex, const PDEContentWarnings& counts,
+                            ASUns32 unreadableResources = 0);
     const std::vector<PageContentWarnings>& GetContentWarnings() const {
         return m_vecContentWarnings;
     }
