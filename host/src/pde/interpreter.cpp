@@ -30,17 +30,37 @@ public:
     }
 };
 
+// The objects a document's cross-reference table lists as in use, ascending, read when first
+// needed: qpdf hands out the table only as a copy, too dear to make for every missing resource
+// of a document of a million objects.
+struct ListedObjects : detail::DocAreaState {
+    const QPDF* qpdf = nullptr;
+    std::vector<QPDFObjGen> objects;
+    bool Has(QPDF& q, QPDFObjGen og) {
+        if (qpdf != &q) {
+            objects.clear();
+            for (const auto& [listed, entry] : q.getXRefTable())
+                if (entry.getType() != 0) objects.push_back(listed);
+            qpdf = &q;
+        }
+        return std::binary_search(objects.begin(), objects.end(), og);
+    }
+};
+
+// The document's list, or `own` for content outside a document.
+ListedObjects& ListedOf(detail::CosDocImpl* doc, ListedObjects& own) {
+    if (doc && doc->pdDoc) return doc->pdDoc->Area<ListedObjects>("pde-listed");
+    return own;
+}
+
 // An object the file lists in its cross-reference table that reads as null: the object guard
 // found it too large, qpdf gave it up as nested too deep, or it is damaged. A reference to an
 // object the file does not have is only missing.
-bool Unreadable(QPDFObjectHandle oh) {
+bool Unreadable(QPDFObjectHandle oh, ListedObjects& listed) {
     try {
         if (!oh.isInitialized() || !oh.isIndirect() || !oh.isNull()) return false;
         QPDF* q = oh.getOwningQPDF();
-        if (!q) return false;
-        const auto& xref = q->getXRefTable();
-        auto it = xref.find(oh.getObjGen());
-        return it != xref.end() && it->second.getType() != 0;
+        return q && listed.Has(*q, oh.getObjGen());
     } catch (const std::exception&) {
         return false;
     }
@@ -572,8 +592,10 @@ private:
         }
     }
 
+    bool Unreadable(QPDFObjectHandle oh) { return pde::Unreadable(oh, ListedOf(m_doc, m_listed)); }
+
     // Whether a missing resource is missing because the resources could not be read.
-    bool Lost(const char* category, const std::string& name) const {
+    bool Lost(const char* category, const std::string& name) {
         if (m_frame->resourcesLost) return true;
         try {
             QPDFObjectHandle res = m_frame->resources;
@@ -1210,7 +1232,8 @@ private:
     std::vector<QPDFObjGen> m_formPath;
     std::map<QPDFObjGen, std::unique_ptr<std::string>> m_formData;
     ContentWarnings m_warnings;
-    int m_quiet = 0;  // above 0 while a form is walked again: its warnings counted already
+    ListedObjects m_listed;  // for content outside a document
+    int m_quiet = 0;         // above 0 while a form is walked again: its warnings counted already
 };
 
 // Every operator once; words not here are unknown operators. BI is the walk's own (the image
@@ -1333,14 +1356,16 @@ namespace {
 
 // The resources a page has or inherits, and whether a /Resources on the way up the page tree
 // could not be read: what it held is lost, whatever the page inherits instead.
-QPDFObjectHandle PageResources(QPDFObjectHandle page, bool* lost) {
+QPDFObjectHandle PageResources(QPDFObjectHandle page, detail::CosDocImpl* doc, bool* lost) {
+    ListedObjects outside;
+    ListedObjects& listed = ListedOf(doc, outside);
     *lost = false;
     QPDFObjectHandle node = page;
     for (int i = 0; i < limits::Current().maxInheritDepth && node.isDictionary(); ++i) {
         // As qpdf inherits: the first entry that is not null, whatever it is.
         QPDFObjectHandle own = node.getKey("/Resources");
         if (!own.isNull()) return own;
-        if (Unreadable(own)) *lost = true;
+        if (Unreadable(own, listed)) *lost = true;
         node = node.getKey("/Parent");
     }
     return QPDFObjectHandle();
@@ -1350,7 +1375,7 @@ QPDFObjectHandle PageResources(QPDFObjectHandle page, bool* lost) {
 
 ReadResult ReadPageContent(QPDFObjectHandle page, detail::CosDocImpl* doc, FontProvider& fonts) {
     bool resourcesLost = false;
-    QPDFObjectHandle resources = PageResources(page, &resourcesLost);
+    QPDFObjectHandle resources = PageResources(page, doc, &resourcesLost);
     QPDFObjectHandle contents = page.getKey("/Contents");
     std::vector<QPDFObjectHandle> streams;
     if (contents.isArray()) {
