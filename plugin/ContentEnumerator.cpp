@@ -117,6 +117,12 @@ void CPresentGlyphs::CompactPages() {
     for (auto& [code, use] : m_uses) use.pages.Compact();
 }
 
+void CPresentGlyphs::ReleaseCodes() {
+    std::unordered_map<int, CodeUse>().swap(m_uses);
+    std::map<int, int>().swap(m_mapIndex);
+    m_bIndexMapStale = false;
+}
+
 bool CPresentGlyphs::HasIndex(int code) const { return m_uses.count(code) != 0; }
 
 int CPresentGlyphs::GetIndexCount(int code) const {
@@ -261,11 +267,13 @@ UnaccessiblePagesNotice BuildUnaccessiblePagesNotice(const std::vector<int>& pag
     return notice;
 }
 
-void CFontPresentGlyphs::AddContentWarnings(int pageIndex, const PDEContentWarnings& counts) {
+void CFontPresentGlyphs::AddContentWarnings(int pageIndex, const PDEContentWarnings& counts,
+                                            ASUns32 unreadableResources) {
     if (pageIndex < 0) return;
-    if (counts.syntaxErrors == 0 && counts.unknownOperators == 0 && counts.missingResources == 0)
+    if (counts.syntaxErrors == 0 && counts.unknownOperators == 0 && counts.missingResources == 0 &&
+        unreadableResources == 0)
         return;
-    m_vecContentWarnings.push_back({pageIndex, counts});
+    m_vecContentWarnings.push_back({pageIndex, counts, unreadableResources});
 }
 
 void CFontPresentGlyphs::UnaccessiblePagesAlert(int line) {
@@ -358,9 +366,15 @@ int CContentEnumerator::EnumeratePageContent(PDPage* page) {
 
 void CContentEnumerator::NoteContentWarnings(PDPage page) {
     PDEContentWarnings warnings;
-    if (gContentWarningsHFT &&
-        gContentWarningsHFT->PDPageGetContentWarnings(page, gExtensionID, &warnings))
-        m_pFontPresentGlyphs->AddContentWarnings(m_pFontPresentGlyphs->GetCurrentPage(), warnings);
+    if (!gContentWarningsHFT ||
+        !gContentWarningsHFT->PDPageGetContentWarnings(page, gExtensionID, &warnings))
+        return;
+    ASUns32 unreadable = 0;
+    if (gContentWarningsVersion >= MakeVersion(1, 1) &&
+        !gContentWarningsHFT->PDPageGetUnreadableResources(page, gExtensionID, &unreadable))
+        unreadable = 0;
+    m_pFontPresentGlyphs->AddContentWarnings(m_pFontPresentGlyphs->GetCurrentPage(), warnings,
+                                             unreadable);
 }
 
 int CContentEnumerator::EnumerateContent(PDEContent* content) {

@@ -54,6 +54,10 @@ public:
     const CPageSet* GetIndexPages(int code) const;
     // Gives back the room the page sets kept for pages still to come.
     void CompactPages();
+    // Lets go of the codes and their pages once the font's report is made of them (the
+    // record then holds what it needs): kept to the end of the run, a document of thousands of
+    // fonts held the codes of every font it was done with.
+    void ReleaseCodes();
 
     void CollectFontSize(float size);
     float GetMaxFontSize() const { return m_fMaxFontSize; }
@@ -122,8 +126,11 @@ public:
     struct PageContentWarnings {
         int page = 0;  // 0-based
         PDEContentWarnings counts;
+        // Of the missing resources, those the file has but that could not be read.
+        ASUns32 unreadableResources = 0;
     };
-    void AddContentWarnings(int pageIndex, const PDEContentWarnings& counts);
+    void AddContentWarnings(int pageIndex, const PDEContentWarnings& counts,
+                            ASUns32 unreadableResources = 0);
     const std::vector<PageContentWarnings>& GetContentWarnings() const {
         return m_vecContentWarnings;
     }

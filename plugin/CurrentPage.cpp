@@ -77,9 +77,7 @@ void CCurrentFontPage::Initialize() {
     m_pdeRGBSpace.Reset();
     m_pdeRGBSpace.Reset(gPDFEditWriteHFT->PDEColorSpaceCreateFromName(Atom("DeviceRGB")));
 
-    PDEHolder overlay(gPDFEditWriteHFT->PDEExtGStateCreateNew(m_cosDoc));
-    gPDFEditWriteHFT->PDEExtGStateSetBlendMode(overlay.Get(), Atom("Overlay"));
-    m_cosOverlayGState = gPDFEditWriteHFT->PDEExtGStateGetCosObj(overlay.Get());
+    m_cosOverlayGState = pageutil::BlendState(m_pdDoc, "Overlay");
 }
 
 void CCurrentFontPage::ActivatePage() {
@@ -576,9 +574,11 @@ void CCurrentFontPage::DrawBoxes(const std::vector<Box>& boxes, const ASFixed* r
     gstate.fillColorSpec.space = m_pdeRGBSpace.Get();
     gstate.fillColorSpec.value = PDEColorValue{{rgb[0], rgb[1], rgb[2], 0}};
     PDEExtGState blend = nullptr;
-    if (blendMode != nullptr) blend = gPDFEditWriteHFT->PDEExtGStateCreateNew(m_cosDoc);
+    if (blendMode != nullptr) {
+        CosObj state = pageutil::BlendState(m_pdDoc, blendMode);
+        blend = gPDFEditWriteHFT->PDEExtGStateCreateFromCosObj(&state);
+    }
     PDEHolder blendHolder(blend);
-    if (blend != nullptr) gPDFEditWriteHFT->PDEExtGStateSetBlendMode(blend, Atom(blendMode));
     gstate.extGState = blend;
     PDEHolder path(gPDFEditWriteHFT->PDEPathCreate());
     gPDFEditWriteHFT->PDEElementSetGState(path.Get(), &gstate);

@@ -17,7 +17,7 @@ namespace {
 
 // Codes named in the sentence of codes without a glyph, before it says "...".
 constexpr int kCodesNamed = 8;
-// Pages named in the sentence of inaccessible pages.
+// Pages named in the sentences of inaccessible pages and of pages with unreadable resources.
 constexpr int kPagesNamed = 20;
 // Pages with content warnings that get a sentence of their own; one more sentence counts the rest.
 constexpr size_t kWarningPagesNamed = 10;
@@ -407,6 +407,29 @@ void AddContentWarnings(std::vector<FontProblem>& problems,
 
 }  // namespace
 
+namespace {
+
+// "3, 7, 12" for the 0-based pages, the first so many of them, then ", ...".
+std::string PageList(const std::vector<int>& pages) {
+    std::string list;
+    int named = 0;
+    for (int page : pages) {
+        if (named == kPagesNamed) {
+            list += ", ...";
+            break;
+        }
+        if (named++ > 0) list += ", ";
+        list += std::to_string(static_cast<long long>(page) + 1);
+    }
+    return list;
+}
+
+}  // namespace
+
+std::string UnreadableResourcesSentence(const std::vector<int>& pages) {
+    return Fill(248, {static_cast<long long>(pages.size())}, {PageList(pages)});
+}
+
 void AddDocumentProblems(DocumentRecord& document) {
     auto& problems = document.problems;
     problems.clear();
@@ -417,20 +440,15 @@ void AddDocumentProblems(DocumentRecord& document) {
     }
     if (document.fontsPresent == 0) AddProblem(problems, problemcode::kNoFonts, Message(36));
     if (!document.inaccessiblePages.empty() || !document.contentAccessible) {
-        std::string list;
-        int named = 0;
-        for (int page : document.inaccessiblePages) {
-            if (named == kPagesNamed) {
-                list += ", ...";
-                break;
-            }
-            if (named++ > 0) list += ", ";
-            list += std::to_string(static_cast<long long>(page) + 1);
-        }
         const long long count = document.inaccessiblePages.empty()
                                     ? document.pageCount
                                     : static_cast<long long>(document.inaccessiblePages.size());
-        AddProblem(problems, problemcode::kPagesInaccessible, Fill(235, {count}, {list}));
+        AddProblem(problems, problemcode::kPagesInaccessible,
+                   Fill(235, {count}, {PageList(document.inaccessiblePages)}));
+    }
+    if (!document.unreadableResourcePages.empty()) {
+        AddProblem(problems, problemcode::kResourcesUnreadable,
+                   UnreadableResourcesSentence(document.unreadableResourcePages));
     }
     if (document.pageTreeRepaired) {
         AddProblem(problems, problemcode::kPageTreeRepaired, Message(236));

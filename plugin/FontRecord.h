@@ -32,6 +32,7 @@ inline constexpr const char* kGlyphTable = "glyph-table";
 // The document.
 inline constexpr const char* kPagesInaccessible = "pages-inaccessible";
 inline constexpr const char* kPageTreeRepaired = "page-tree-repaired";
+inline constexpr const char* kResourcesUnreadable = "resources-unreadable";
 inline constexpr const char* kFontsUnused = "fonts-unused";
 inline constexpr const char* kXfaForm = "xfa-form";
 inline constexpr const char* kNoFonts = "no-fonts";
@@ -166,6 +167,9 @@ struct DocumentRecord {
         long long missingResources = 0;
     };
     std::vector<PageWarnings> contentWarnings;
+    // Pages whose content names resources that the file has but that could not be read (an
+    // object too large or nested too deep to read, or damaged): the fonts in them are missing.
+    std::vector<int> unreadableResourcePages;  // 0-based, ascending
     std::vector<FontProblem> problems;
 };
 
@@ -187,6 +191,9 @@ FontRecord BuildFontRecord(CFontInfo& font, const CPresentGlyphs* usage, const C
 
 // The document's problems from its other members; call once they are all set.
 void AddDocumentProblems(DocumentRecord& document);
+
+// The sentence of pages whose resources could not be read, naming the first of them.
+std::string UnreadableResourcesSentence(const std::vector<int>& pages);
 
 // Text of a record's values for people: the Unicode text as UTF-8, the bytes as hexadecimal.
 std::string UTF8FromU32(const std::u32string& text);

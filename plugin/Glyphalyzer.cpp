@@ -11,6 +11,7 @@
 #include "GeneralInfoPage.h"
 #include "GlyphalyzerMenu.h"
 #include "Holders.h"
+#include "PageUtil.h"
 #include "Service.h"
 #include "Type3Resources.h"
 
@@ -51,6 +52,7 @@ void CGlyphalyzer::InitializeGlyphalyzer() {
 PDDoc CGlyphalyzer::CreateGlyphPDF(std::string docName, CFontPresentGlyphs* pGlyphStore) {
     try {
         // A half-made report is of no use to anyone: it is given back unless it is finished.
+        pageutil::ForgetSharedObjects();
         holders::DocHolder report(gPDModelHFT->PDDocCreate());
         if (!report) return nullptr;
         m_pdGlyphDoc = report.Get();
@@ -67,6 +69,9 @@ PDDoc CGlyphalyzer::CreateGlyphPDF(std::string docName, CFontPresentGlyphs* pGly
         SetInfoText(m_pdGlyphDoc, "Subject", m_strTitle);
 
         m_pGlyphStore = pGlyphStore;
+        // One record per font page: grown one by one, the records would take up to twice
+        // their room, a few megabytes in a report of thousands of fonts.
+        m_record.fonts.reserve(fontArray.size());
         return report.Take();  // the caller's from here on
     } catch (...) {
         Service.ExceptionAlert("CreateGlyphPDF");
@@ -181,6 +186,7 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
             page->ReleasePage();
             AddFontRecord(*page, fontDict, usage, remark);
         }
+        usage->ReleaseCodes();
     } catch (...) {
         Service.ExceptionAlert("AddPageToGlyphPDF");
         return -1;
@@ -205,6 +211,7 @@ bool CGlyphalyzer::PrepareRecordsOnly(std::string docName, CFontPresentGlyphs* p
         m_pdScratchDoc.Reset(gPDModelHFT->PDDocCreate());
         m_strDocName = std::move(docName);
         m_pGlyphStore = pGlyphStore;
+        m_record.fonts.reserve(fontArray.size());
         return static_cast<bool>(m_pdScratchDoc);
     } catch (...) {
         Service.ExceptionAlert("PrepareRecordsOnly");
@@ -235,6 +242,7 @@ int CGlyphalyzer::AddFontRecordOnly(PDFont font) {
                 CCurrentRegularFontPage::PrepareFontModel(model);
             m_record.fonts.push_back(BuildFontRecord(model, usage, fontDict, UsedIn(remark)));
         }
+        usage->ReleaseCodes();
         return 0;
     } catch (...) {
         Service.ExceptionAlert("AddFontRecord");

@@ -236,9 +236,14 @@ bool PluginImportReplaceAndRegister() {
     // embedded font programs are not loaded.
     gExtractsAsHFT =
         static_cast<ExtractsAsTable*>(gCoreHFT->AcquireTable("ExtractsAs", MakeVersion(1, 0)));
-    // Without it the report says nothing of damaged page content it could still read.
-    gContentWarningsHFT = static_cast<ContentWarningsTable*>(
-        gCoreHFT->AcquireTable("ContentWarnings", MakeVersion(1, 0)));
+    // Without it the report says nothing of damaged page content it could still read; before
+    // 1.1 nothing of resources that could not be read.
+    for (ASUns32 version : {MakeVersion(1, 1), MakeVersion(1, 0)}) {
+        gContentWarningsHFT =
+            static_cast<ContentWarningsTable*>(gCoreHFT->AcquireTable("ContentWarnings", version));
+        gContentWarningsVersion = gContentWarningsHFT ? version : 0;
+        if (gContentWarningsHFT) break;
+    }
     return true;
 }
 

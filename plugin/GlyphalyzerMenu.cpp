@@ -14,6 +14,7 @@
 #include "Glyphalyzer.h"
 #include "GlyphalyzerInit.h"
 #include "Holders.h"
+#include "PageUtil.h"
 #include "ProgressBar.h"
 #include "ReportData.h"
 #include "Service.h"
@@ -180,6 +181,7 @@ void FillDocumentRecord(DocumentRecord& document, PDDoc doc, AVDoc avDoc, std::s
         document.contentWarnings.push_back({page.page, page.counts.syntaxErrors,
                                             page.counts.unknownOperators,
                                             page.counts.missingResources});
+        if (page.unreadableResources > 0) document.unreadableResourcePages.push_back(page.page);
     }
     document.pageTreeRepaired = (gPDModelHFT->PDDocGetFlags(doc) & kPDDocPageTreeRebuilt) != 0;
     document.xfaForm = DocContainsXFAAcroForm(doc);
@@ -367,6 +369,10 @@ void ReportRun::WriteGeneralInfo(PDDoc doc, AVDoc avDoc, const std::string& docN
     const Producer producer = ReadProducer(doc);
     WriteProducerLine(producer, generalInfo, m_infoBookmarks);
 
+    const DocumentRecord& document = m_glyphalyzer.GetReportRecord().document;
+    FillDocumentRecord(m_glyphalyzer.GetReportRecord().document, doc, avDoc, docName,
+                       producer.UTF8(), *m_fontPresentGlyphs, m_glyphalyzer);
+
     // Line 5: warnings.
     if (DocContainsXFAAcroForm(doc)) {
         pGeneralInfo->DrawLine(5, Service.GetStringByID(58), -1, kRed, 0, 0);
@@ -381,11 +387,17 @@ void ReportRun::WriteGeneralInfo(PDDoc doc, AVDoc avDoc, const std::string& docN
         pGeneralInfo->DrawLine(5, Service.GetStringByID(21), -1, kRed, 0, 0);
         m_fontPresentGlyphs->UnaccessiblePagesAlert(5);
     }
+    // Fonts in resources that could not be read are missing from the report; without any
+    // others it would only say that there are no fonts. On a line of its own below the others.
+    if (!document.unreadableResourcePages.empty()) {
+        CGeneralInfoSegment* segment = pGeneralInfo->GetSegment();
+        const int line = segment ? segment->GetMaxLine() - segment->GetStartLine() + 2 : 6;
+        pGeneralInfo->DrawLine(
+            line, FormatMessage(249, static_cast<int>(document.unreadableResourcePages.size()), 0),
+            kRed, 0, 0);
+    }
 
     pGeneralInfo->StopTextSegment(nullptr);
-
-    FillDocumentRecord(m_glyphalyzer.GetReportRecord().document, doc, avDoc, docName,
-                       producer.UTF8(), *m_fontPresentGlyphs, m_glyphalyzer);
 }
 
 void ReportRun::AddFontPages() {
@@ -418,6 +430,7 @@ void ReportRun::LinkGeneralInfo(PDBookmark generalInfo) {
 
 void ReportRun::CleanUp() {
     m_fontPresentGlyphs.reset();
+    pageutil::ForgetSharedObjects();
     if (m_progress) {
         m_progress->EndOperation();
         pProgressBar = nullptr;

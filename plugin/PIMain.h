@@ -27,6 +27,8 @@ extern RunRequestTable* gRunRequestHFT;
 extern ExtractsAsTable* gExtractsAsHFT;
 // Optional: null when the host does not tell what it stepped over in page content.
 extern ContentWarningsTable* gContentWarningsHFT;
+// The version of it the host granted; from 1.1 it tells resources that could not be read.
+extern ASUns32 gContentWarningsVersion;
 
 // Versions the host granted (major * 65536 + minor).
 extern ASUns32 gCoreVersion;

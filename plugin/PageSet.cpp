@@ -36,14 +36,40 @@ bool BitsSmaller(const std::vector<std::pair<int, int>>& runs) {
 }  // namespace
 
 CPageSet::Rep& CPageSet::Mutable() {
-    if (!m_rep)
+    if (!m_rep) {
         m_rep = std::make_shared<Rep>();
-    else if (m_rep.use_count() > 1)
+        if (m_first <= m_last) {
+            m_rep->runs.emplace_back(m_first, m_last);
+            m_rep->lastAdded = m_last;
+        }
+        m_first = 0;
+        m_last = -1;
+    } else if (m_rep.use_count() > 1) {
         m_rep = std::make_shared<Rep>(*m_rep);
+    }
     return *m_rep;
 }
 
+bool CPageSet::AddToRun(int page) {
+    const long long p = page;
+    if (m_last < m_first) {
+        m_first = m_last = page;
+        return true;
+    }
+    if (p >= m_first && p <= m_last) return true;
+    if (p == static_cast<long long>(m_last) + 1) {
+        m_last = page;
+        return true;
+    }
+    if (p == static_cast<long long>(m_first) - 1) {
+        m_first = page;
+        return true;
+    }
+    return false;
+}
+
 void CPageSet::Add(int page) {
+    if (!m_rep && AddToRun(page)) return;
     if (m_rep && page == m_rep->lastAdded) return;
     Rep& rep = Mutable();
     if (rep.bits.empty()) {
@@ -152,12 +178,12 @@ void CPageSet::MergeBits(Rep& rep, const Rep& other) {
 }
 
 void CPageSet::Merge(const CPageSet& other) {
-    if (!other.m_rep || other.m_rep == m_rep) return;
-    if (!m_rep) {
-        m_rep = other.m_rep;
+    if (other.empty() || (other.m_rep && other.m_rep == m_rep)) return;
+    if (empty()) {
+        *this = other;
         return;
     }
-    if (!m_rep->bits.empty() && !other.m_rep->bits.empty()) {
+    if (m_rep && other.m_rep && !m_rep->bits.empty() && !other.m_rep->bits.empty()) {
         const long long lo = std::min(m_rep->firstWord, other.m_rep->firstWord);
         const long long hi =
             std::max(m_rep->firstWord + static_cast<long long>(m_rep->bits.size()),
@@ -188,6 +214,14 @@ void CPageSet::Merge(const CPageSet& other) {
             joined.push_back(run);
         }
     }
+    m_first = 0;
+    m_last = -1;
+    if (joined.size() == 1) {
+        m_rep.reset();
+        m_first = joined.front().first;
+        m_last = joined.front().second;
+        return;
+    }
     auto rep = std::make_shared<Rep>();
     rep->lastAdded = joined.front().first;
     rep->runs = std::move(joined);
@@ -203,7 +237,10 @@ void CPageSet::Compact() {
 }
 
 size_t CPageSet::size() const {
-    if (!m_rep) return 0;
+    if (!m_rep) {
+        return m_last < m_first ? 0
+                                : static_cast<size_t>(static_cast<long long>(m_last) - m_first) + 1;
+    }
     size_t n = 0;
     if (!m_rep->bits.empty()) {
         for (uint64_t word : m_rep->bits) n += static_cast<size_t>(__builtin_popcountll(word));

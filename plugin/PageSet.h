@@ -3,7 +3,9 @@
 // keeps ascending runs of consecutive pages (a code shown on all pages is one run) until one
 // bit per page of its span takes less room, which is what a common code scattered over
 // thousands of pages needs. Copies share one store until either is changed, so a report can
-// hand the scan's sets on without doubling them.
+// hand the scan's sets on without doubling them. A set of one run (a code of a font used on a
+// page or a few pages in a row) keeps it without a store: a document of thousands of fonts
+// has tens of thousands of such sets, and a store costs some 130 bytes.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +24,7 @@ public:
     // Gives back the room kept for pages still to come; for when no more will.
     void Compact();
 
-    bool empty() const { return !m_rep; }
+    bool empty() const { return !m_rep && m_last < m_first; }
     // How many pages.
     size_t size() const;
     // Calls f(page) for each page, ascending.
@@ -52,7 +54,10 @@ private:
     // Calls f(first, last) for each run, ascending.
     template <class F>
     void ForEachRun(F&& f) const {
-        if (!m_rep) return;
+        if (!m_rep) {
+            if (m_first <= m_last) f(m_first, m_last);
+            return;
+        }
         if (m_rep->bits.empty()) {
             for (const auto& [first, last] : m_rep->runs) f(first, last);
             return;
@@ -62,8 +67,6 @@ private:
     template <class F>
     static void ForEachBitRun(const Rep& rep, F&& f);
 
-    // The store, unshared, made when missing.
-    Rep& Mutable();
     static void AddToRuns(Rep& rep, int page);
     // Sets a page's bit; false when the bits would then take more room than runs would.
     static bool AddToBits(Rep& rep, int page);
@@ -72,7 +75,14 @@ private:
     static void ToRuns(Rep& rep);
     static void MergeBits(Rep& rep, const Rep& other);
 
-    std::shared_ptr<Rep> m_rep;  // null: no page
+    // The store, unshared, made when missing; the set's run without a store moves into it.
+    Rep& Mutable();
+    // Notes a page in the run without a store; false when it does not join the run.
+    bool AddToRun(int page);
+
+    std::shared_ptr<Rep> m_rep;  // null: the pages are m_first..m_last (none when empty)
+    int m_first = 0;
+    int m_last = -1;
 };
 
 template <class F>

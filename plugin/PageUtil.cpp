@@ -1,6 +1,8 @@
 #include "PageUtil.h"
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "Errors.h"
 #include "FontInfo.h"
@@ -13,7 +15,36 @@ namespace {
 
 constexpr int kFontFileErrorLine = 6;
 
+// Objects all pages of one report document share.
+struct SharedObjects {
+    PDDoc doc = nullptr;
+    std::map<std::string, CosObj> blendStates;
+    CosObj noBorder;  // the border style of links, direct; null until made
+};
+
+SharedObjects& SharedFor(PDDoc doc) {
+    static SharedObjects shared;
+    if (shared.doc != doc) {
+        shared = SharedObjects{};
+        shared.doc = doc;
+    }
+    return shared;
+}
+
 }  // namespace
+
+CosObj BlendState(PDDoc doc, const char* mode) {
+    SharedObjects& shared = SharedFor(doc);
+    auto it = shared.blendStates.find(mode);
+    if (it != shared.blendStates.end()) return it->second;
+    PDEHolder state(gPDFEditWriteHFT->PDEExtGStateCreateNew(gPDModelHFT->PDDocGetCosDoc(doc)));
+    gPDFEditWriteHFT->PDEExtGStateSetBlendMode(state.Get(), gCoreHFT->AtomFromString(mode));
+    CosObj obj = gPDFEditWriteHFT->PDEExtGStateGetCosObj(state.Get());
+    shared.blendStates.emplace(mode, obj);
+    return obj;
+}
+
+void ForgetSharedObjects() { SharedFor(nullptr); }
 
 std::string RangeText(int rangeStart, int drawn) {
     char buf[128];
@@ -33,12 +64,17 @@ void AddLinkAnnot(PDDoc doc, PDPage page, const ASFixedRect& area, const PDActio
     CosObj dict = gPDModelHFT->PDAnnotGetCosObj(annot);
     if (gCosHFT->CosObjGetType(dict) != CosDict) return;
     gCosHFT->CosDictPut(dict, "A", gPDModelHFT->PDActionGetCosObj(action));
-    CosDoc cosDoc = gPDModelHFT->PDDocGetCosDoc(doc);
-    CosObj border = gCosHFT->CosNewDict(cosDoc, false, 3);
-    gCosHFT->CosDictPut(border, "Type",
-                        gCosHFT->CosNewName(cosDoc, false, gCoreHFT->AtomFromString("Border")));
-    gCosHFT->CosDictPut(border, "W", gCosHFT->CosNewInteger(cosDoc, false, 0));
-    gCosHFT->CosDictPut(dict, "BS", border);
+    // One direct border style stands in every link of the report, written out in each.
+    SharedObjects& shared = SharedFor(doc);
+    if (gCosHFT->CosObjGetType(shared.noBorder) != CosDict) {
+        CosDoc cosDoc = gPDModelHFT->PDDocGetCosDoc(doc);
+        CosObj border = gCosHFT->CosNewDict(cosDoc, false, 3);
+        gCosHFT->CosDictPut(border, "Type",
+                            gCosHFT->CosNewName(cosDoc, false, gCoreHFT->AtomFromString("Border")));
+        gCosHFT->CosDictPut(border, "W", gCosHFT->CosNewInteger(cosDoc, false, 0));
+        shared.noBorder = border;
+    }
+    gCosHFT->CosDictPut(dict, "BS", shared.noBorder);
 }
 
 bool HasGlyphProcedure(const CFontInfo& font, int code) {

@@ -101,6 +101,15 @@ bool HasGlyphProcedure(const CFontInfo& font, int code);
 // border. Host failures reach the caller.
 void AddLinkAnnot(PDDoc doc, PDPage page, const ASFixedRect& area, const PDAction& action);
 
+// The graphics state of the document with the blend mode ("Overlay", "Multiply"), one for all
+// pages of a report: each page made its own before, thousands of alike objects in a report of
+// thousands of fonts. Host failures reach the caller.
+CosObj BlendState(PDDoc doc, const char* mode);
+
+// Lets go of the objects kept for the report document made before; call when a new report
+// document is made and when a run ends.
+void ForgetSharedObjects();
+
 // Puts "embedded font file corrupt" on title line 6 and the general-info entry, in red; the
 // caller inserts the title's text.
 void AddFontFileErrorLine(CPageTitle& title);

@@ -159,6 +159,8 @@ const MessageResource englResources[] = {
     {245, "%i missing resources"},
     {246, "and %i more page with content warnings"},
     {247, "and %i more pages with content warnings"},
+    {248, "Resources of %i page(s) cannot be read, fonts in them are missing: %s"},
+    {249, "Resources of %i page(s) cannot be read: fonts are missing"},
     {0, nullptr},
 };
 
@@ -300,6 +302,8 @@ const MessageResource deuResources[] = {
     {245, "%i fehlende Ressourcen"},
     {246, "und %i weitere Seite mit Warnungen zum Inhalt"},
     {247, "und %i weitere Seiten mit Warnungen zum Inhalt"},
+    {248, "Ressourcen von %i Seite(n) nicht lesbar, ihre Fonts fehlen: %s"},
+    {249, "Ressourcen von %i Seite(n) nicht lesbar: Fonts fehlen"},
     {0, nullptr},
 };
 

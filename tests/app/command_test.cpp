@@ -219,6 +219,47 @@ TEST_F(Command, WritesTheReportBesideTheInput) {
     EXPECT_TRUE(fs::exists(dir + "/out.pdf"));
 }
 
+// A report of many fonts writes each font's pages out as they are made: what it keeps of a
+// font to the end (the pages' objects, bookmarks, links and the font's record, some 20 KB) is a
+// fraction of what drawing its glyph page takes (some 50 KB of operators alone), which a report
+// of thousands of fonts once held for every font until it was saved. Measured as the growth of
+// the run's peak memory from 200 to 1000 fonts, each of its own on a page of ten; meaningless
+// under the sanitizers, whose own memory grows with every allocation.
+TEST_F(Command, ManyFontsCostLittleMemoryEach) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "peak memory under the address sanitizer says nothing of the program's";
+#endif
+    const char* const names[] = {"Helvetica",  "Times-Roman",  "Courier",          "Helvetica-Bold",
+                                 "Times-Bold", "Courier-Bold", "Helvetica-Oblique"};
+    auto manyFonts = [&](int count) {
+        auto pdf = fixtures::NewDocument();
+        for (int first = 0; first < count; first += 10) {
+            auto fonts = QPDFObjectHandle::newDictionary();
+            std::string content;
+            for (int i = first; i < std::min(count, first + 10); ++i) {
+                const std::string key = "/F" + std::to_string(i);
+                fonts.replaceKey(key, fixtures::StandardFont(*pdf, names[i % 7]));
+                content += "BT " + key + " 12 Tf 50 " + std::to_string(750 - 60 * (i - first)) +
+                           " Td (Font " + std::to_string(i) + " abcXYZ) Tj ET\n";
+            }
+            auto resources = QPDFObjectHandle::newDictionary();
+            resources.replaceKey("/Font", fonts);
+            fixtures::AddPage(*pdf, content, resources);
+        }
+        return fixtures::Write(*pdf, dir + "/fonts" + std::to_string(count) + ".pdf");
+    };
+    Result few = Run({"-q", "-o", dir + "/few.pdf", manyFonts(200)});
+    ASSERT_EQ(few.code, 0) << few.err;
+    Result many = Run({"-q", "-o", dir + "/many.pdf", manyFonts(1000)});
+    ASSERT_EQ(many.code, 0) << many.err;
+    QPDF report;
+    report.processFile((dir + "/many.pdf").c_str());
+    EXPECT_GT(report.getAllPages().size(), 1000u);
+    const long perFontKb = (many.maxRssKb - few.maxRssKb) / 800;
+    EXPECT_LT(perFontKb, 40) << few.maxRssKb << " KB for 200 fonts, " << many.maxRssKb
+                             << " KB for 1000";
+}
+
 TEST_F(Command, RepairableDamageIsReportedNormally) {
     std::string bytes = ReadFile(SimplePdf("damaged.pdf"));
     const size_t at = bytes.rfind("startxref");

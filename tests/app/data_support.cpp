@@ -1,7 +1,9 @@
 #include "data_support.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
 
@@ -65,6 +67,46 @@ std::string CleanPdf(const std::string& path) {
         "endcmap CMapName currentdict /CMap defineresource pop end end\n");
     font.replaceKey("/ToUnicode", toUnicode);
     return OnePage(font, pdf, "(Clean text)", path);
+}
+
+std::string LostFontPdf(const std::string& path, LostFont how) {
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    std::string fonts = "<< /F1 6 0 R >>";
+    std::string object6 = font;
+    if (how == LostFont::kFontDictionaryTooLarge) {
+        fonts = "<< /F1 6 0 R";
+        for (int i = 0; i < 300000; ++i) fonts += " /G" + std::to_string(i) + " 6 0 R";
+        fonts += " >>";
+    } else {
+        object6 = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Deep " +
+                  std::string(600, '[') + std::string(600, ']') + " >>";
+    }
+    const std::string content = "BT /F1 24 Tf 72 700 Td (Glyphs) Tj ET";
+    const std::string objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font 5 0 R >> "
+        "/Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        fonts,
+        object6,
+    };
+    std::string file = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < std::size(objects); ++i) {
+        offsets.push_back(file.size());
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = file.size();
+    file += "xref\n0 7\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        file += entry;
+    }
+    file += "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    std::ofstream(path, std::ios::binary) << file;
+    return path;
 }
 
 std::string UnextractablePdf(const std::string& path) {

@@ -17,6 +17,12 @@ std::string CleanPdf(const std::string& path);
 // without ToUnicode: its codes extract as nothing.
 std::string UnextractablePdf(const std::string& path);
 
+// One page of text whose only font is lost because its resources cannot be read: the page's
+// /Font dictionary holds 300 000 names (more elements than the host reads of one object), or
+// the font dictionary nests arrays deeper than qpdf reads. Written by hand.
+enum class LostFont { kFontDictionaryTooLarge, kFontNestedTooDeep };
+std::string LostFontPdf(const std::string& path, LostFont how);
+
 // Validates data files against the repository's schema with python3-jsonschema; empty when
 // all validate, else the validator's lines.
 std::string SchemaErrors(const std::vector<std::string>& files);

@@ -138,6 +138,55 @@ TEST_F(Data, ContentWarningsAreNamedPerPageAndCountedInTheData) {
         << summary.out;
 }
 
+// Text whose font is lost because the page's resources cannot be read (a font dictionary too
+// large for the host to read, a font nested deeper than qpdf reads) is a problem of the
+// document: the data, the table, the check and the report's first page say so, in the run's
+// language, where the report would otherwise only say that there are no fonts.
+TEST_F(Data, FontsLostInResourcesThatCannotBeReadFailTheCheck) {
+    struct Case {
+        const char* name;
+        datatest::LostFont how;
+    };
+    const Case cases[] = {{"too-large", datatest::LostFont::kFontDictionaryTooLarge},
+                          {"too-deep", datatest::LostFont::kFontNestedTooDeep}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string pdf = datatest::LostFontPdf(dir + "/" + c.name + ".pdf", c.how);
+        const std::string json = dir + "/" + c.name + ".json";
+        const std::string report = dir + "/" + c.name + "-report.pdf";
+        ProgramResult r = Run({"-q", "--json", json, "-o", report, pdf});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const nlohmann::json data = datatest::ReadJson(json);
+        std::vector<std::string> codes;
+        std::string sentence;
+        for (const auto& p : data["input"]["problems"]) {
+            codes.push_back(p["code"]);
+            if (p["code"] == "resources-unreadable") sentence = p["text"];
+        }
+        EXPECT_EQ(codes, (std::vector<std::string>{"no-fonts", "resources-unreadable",
+                                                   "content-warnings"}));
+        EXPECT_EQ(sentence, "Resources of 1 page(s) cannot be read, fonts in them are missing: 1");
+        EXPECT_EQ(datatest::SchemaErrors({json}), "");
+        const ProgramResult text =
+            fixtures::RunShell("pdftotext -l 1 " + fixtures::ShellQuote(report) + " -");
+        EXPECT_NE(text.out.find("Resources of 1 page(s) cannot be read: fonts are missing"),
+                  std::string::npos)
+            << text.out;
+
+        ProgramResult check = Run({"--no-report", "--check", pdf});
+        EXPECT_EQ(check.code, 5) << check.err;
+        EXPECT_NE(check.err.find("and the document has some"), std::string::npos) << check.err;
+        ProgramResult summary = Run({"--no-report", "--summary", pdf});
+        EXPECT_NE(summary.out.find("document problems: no-fonts,resources-unreadable,"),
+                  std::string::npos)
+            << summary.out;
+        ProgramResult german = Run({"--lang", "de", "--no-report", "--json", "-", pdf});
+        EXPECT_NE(german.out.find("Ressourcen von 1 Seite(n) nicht lesbar, ihre Fonts fehlen: 1"),
+                  std::string::npos)
+            << german.out;
+    }
+}
+
 TEST_F(Data, OptionsThatCannotWorkTogetherAreRefused) {
     const std::string pdf = datatest::HelveticaPdf(dir + "/one.pdf");
     fs::create_directory(dir + "/sub");

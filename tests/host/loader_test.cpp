@@ -58,6 +58,8 @@ TEST(Registry, ServesEachTableUpToItsVersion) {
         {"ExtractsAs", MakeVersion(1, 0), true},
         {"ExtractsAs", MakeVersion(1, 1), false},
         {"ContentWarnings", MakeVersion(1, 0), true},
+        {"ContentWarnings", MakeVersion(1, 1), true},
+        {"ContentWarnings", MakeVersion(1, 2), false},
     };
     for (const TableCase& c : cases) {
         EXPECT_EQ(LookupTable(c.name, c.version) != nullptr, c.present)

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include "cos_support.h"
 #include "fixtures/pdf_builder.h"
 #include "fixtures/scan_fixtures.h"
 #include "internal.h"
@@ -286,6 +289,130 @@ TEST_F(PageContentTest, ContentWarningsOfTheHeldContent) {
     Pages().PDPageReleasePDEContent(page, client);
     EXPECT_FALSE(warnings.PDPageGetContentWarnings(page, client, &out));
     PDModelTableImpl().PDPageRelease(page);
+}
+
+// Resources the file has but that cannot be read (an object beyond the host's element bound, a
+// dictionary nested deeper than qpdf reads) are told from resources that are missing: the text
+// shown with a font in them is lost, not merely drawn with a font that was never there.
+class UnreadableResourcesTest : public costest::HostTest {
+protected:
+    UnreadableResourcesTest() { hostLimits = Limits::Low(); }
+    void SetUp() override {
+        costest::HostTest::SetUp();
+        dir = fixtures::TempDir("unreadable-resources");
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir);
+        costest::HostTest::TearDown();
+    }
+
+    // Objects 1 catalog, 2 page tree (with pagesExtra), 3 page (with pageExtra), 4 its
+    // content, then objects 5, 6, ... as given; the cross-reference table lists them all.
+    std::string WriteFile(const std::string& pageExtra, const std::string& pagesExtra,
+                          const std::vector<std::string>& objects) {
+        const std::string content = "BT /F1 10 Tf (A) Tj ET /Fm1 Do";
+        std::vector<std::string> all = {
+            "<< /Type /Catalog /Pages 2 0 R >>",
+            "<< /Type /Pages /Kids [3 0 R] /Count 1 " + pagesExtra + " >>",
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R " + pageExtra +
+                " >>",
+            "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                "\nendstream"};
+        all.insert(all.end(), objects.begin(), objects.end());
+        std::string file = "%PDF-1.4\n";
+        std::string xref = "xref\n0 " + std::to_string(all.size() + 1) + "\n0000000000 65535 f \n";
+        for (size_t i = 0; i < all.size(); ++i) {
+            char entry[32];
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", file.size());
+            xref += entry;
+            file += std::to_string(i + 1) + " 0 obj\n" + all[i] + "\nendobj\n";
+        }
+        const size_t at = file.size();
+        file += xref + "trailer\n<< /Size " + std::to_string(all.size() + 1) +
+                " /Root 1 0 R >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+        const std::string path = dir + "/doc" + std::to_string(++files) + ".pdf";
+        std::ofstream(path, std::ios::binary) << file;
+        return path;
+    }
+
+    std::string dir;
+    int files = 0;
+    ExtensionID client = reinterpret_cast<ExtensionID>(0x1);
+};
+
+TEST_F(UnreadableResourcesTest, AreToldFromMissingOnes) {
+    const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const std::string deep = std::string(600, '[') + std::string(600, ']');
+    std::string manyNames = "<< /F1 6 0 R";
+    for (int i = 0; i < 30000; ++i) manyNames += " /G" + std::to_string(i) + " 6 0 R";
+    manyNames += " >>";
+    const std::string form =
+        "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources 6 "
+        "0 R /Length 16 >>\nstream\nBT /F1 10 Tf ET\nendstream";
+    struct Case {
+        const char* what;
+        std::string pageExtra, pagesExtra;
+        std::vector<std::string> objects;
+        ASUns32 missing, unreadable;
+    };
+    const Case cases[] = {
+        {"a /Font dictionary of more elements than the host reads",
+         "/Resources << /Font 5 0 R >>",
+         "",
+         {manyNames, font},
+         2,
+         1},
+        {"a font nested deeper than qpdf reads",
+         "/Resources << /Font << /F1 5 0 R >> >>",
+         "",
+         {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /X " + deep + " >>"},
+         2,
+         1},
+        {"the page's resources nested too deep, the page tree's standing in",
+         "/Resources 5 0 R",
+         "/Resources << /Font << /F2 6 0 R >> >>",
+         {"<< /Font << /F1 6 0 R >> /X " + deep + " >>", font},
+         2,
+         2},
+        {"a form's resources nested too deep",
+         "/Resources << /XObject << /Fm1 5 0 R >> >>",
+         "",
+         {form, "<< /Font << /F1 7 0 R >> /X " + deep + " >>", font},
+         2,
+         1},
+        {"a font the file does not have", "/Resources << /Font << /F1 9 0 R >> >>", "", {}, 2, 0},
+        {"a font the resources do not name",
+         "/Resources << /Font << /F2 5 0 R >> >>",
+         "",
+         {font},
+         2,
+         0},
+        {"all readable",
+         "/Resources << /Font << /F1 5 0 R >> /XObject << /Fm1 6 0 R >> >>",
+         "",
+         {font,
+          "<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Length 0 >>\nstream\n"
+          "\nendstream"},
+         0,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        costest::Doc doc(OpenPDDoc(WriteFile(c.pageExtra, c.pagesExtra, c.objects), nullptr));
+        PDPage page = PDModelTableImpl().PDDocAcquirePage(doc, 0);
+        ASSERT_NE(Pages().PDPageAcquirePDEContent(page, client), nullptr);
+        PDEContentWarnings warnings;
+        ASSERT_TRUE(ContentWarningsTableImpl().PDPageGetContentWarnings(page, client, &warnings));
+        ASUns32 unreadable = 99;
+        ASSERT_TRUE(
+            ContentWarningsTableImpl().PDPageGetUnreadableResources(page, client, &unreadable));
+        EXPECT_EQ(warnings.missingResources, c.missing);
+        EXPECT_EQ(unreadable, c.unreadable);
+        Pages().PDPageReleasePDEContent(page, client);
+        EXPECT_FALSE(
+            ContentWarningsTableImpl().PDPageGetUnreadableResources(page, client, &unreadable));
+        PDModelTableImpl().PDPageRelease(page);
+    }
 }
 
 TEST_F(PageContentTest, AppearanceStreamContentWithItsMatrix) {

@@ -3,6 +3,7 @@
 // same matrices and quads. A host configured to refuse edited content says so.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -92,6 +93,21 @@ protected:
         if (page) PDModelTableImpl().PDPageRelease(page);
         ClosePDDoc(doc);
         std::filesystem::remove_all(dir);
+    }
+
+    // Adds filled unit squares to the page's content and writes it.
+    void AddRects(int count) {
+        PDEContent content = Pages().PDPageAcquirePDEContent(page, client);
+        ASSERT_NE(content, nullptr);
+        for (int i = 0; i < count; ++i) {
+            PDEPath path = Write().PDEPathCreate();
+            Write().PDEPathAddSegment(path, kPDERect, 0, 0, fixedOne, fixedOne, 0, 0);
+            Write().PDEPathSetPaintOp(path, kPDEFill);
+            Write().PDEContentAddElem(content, kPDEAfterLast, path);
+            Write().PDERelease(path);
+        }
+        ASSERT_TRUE(Pages().PDPageSetPDEContent(page, client));
+        Pages().PDPageReleasePDEContent(page, client);
     }
 
     std::string dir;
@@ -266,19 +282,6 @@ TEST_F(WriterTest, WritingAPageAgainReusesItsStreamAndLeavesSharedStreamsAlone) 
         doc, -1, ASFixedRect{0, FloatToFixed(792), FloatToFixed(595), 0});
     other->page.replaceKey("/Contents", shared);
 
-    auto writeRects = [&](int count) {
-        PDEContent content = Pages().PDPageAcquirePDEContent(page, client);
-        ASSERT_NE(content, nullptr);
-        for (int i = 0; i < count; ++i) {
-            PDEPath path = Write().PDEPathCreate();
-            Write().PDEPathAddSegment(path, kPDERect, 0, 0, fixedOne, fixedOne, 0, 0);
-            Write().PDEPathSetPaintOp(path, kPDEFill);
-            Write().PDEContentAddElem(content, kPDEAfterLast, path);
-            Write().PDERelease(path);
-        }
-        ASSERT_TRUE(Pages().PDPageSetPDEContent(page, client));
-        Pages().PDPageReleasePDEContent(page, client);
-    };
     auto rects = [](QPDFObjectHandle stream) {
         const auto buffer = stream.getStreamData();
         const std::string data(reinterpret_cast<const char*>(buffer->getBuffer()),
@@ -288,7 +291,7 @@ TEST_F(WriterTest, WritingAPageAgainReusesItsStreamAndLeavesSharedStreamsAlone) 
             ++n;
         return n;
     };
-    writeRects(1);
+    AddRects(1);
     const QPDFObjectHandle first = page->page.getKey("/Contents");
     EXPECT_FALSE(first.isSameObjectAs(shared));
     EXPECT_EQ(rects(first), 2u);  // the shared stream's, then the one added
@@ -299,13 +302,90 @@ TEST_F(WriterTest, WritingAPageAgainReusesItsStreamAndLeavesSharedStreamsAlone) 
     };
     const size_t streamsBefore = streams();
 
-    writeRects(2);
+    AddRects(2);
     EXPECT_TRUE(page->page.getKey("/Contents").isSameObjectAs(first));
     EXPECT_EQ(rects(first), 4u);
     EXPECT_EQ(streams(), streamsBefore);
     EXPECT_TRUE(other->page.getKey("/Contents").isSameObjectAs(shared));
     EXPECT_EQ(rects(shared), 1u);
     PDModelTableImpl().PDPageRelease(other);
+}
+
+// A page's written content leaves memory when the last handle of the page is released: qpdf
+// would hold the operators of every page of a report until it is saved. The stream is then
+// deflated data that decodes to the same operators, reads back as the same page and is saved
+// as before; written again, the page has its new content, out of memory again once released.
+// Where no temporary file can be made the deflated data stays in memory, with the same result.
+TEST_F(WriterTest, ReleasedPageKeepsItsWrittenContentOutOfMemory) {
+    auto data = [](QPDFObjectHandle stream, qpdf_stream_decode_level_e level) {
+        const auto buffer =
+            level == qpdf_dl_none ? stream.getRawStreamData() : stream.getStreamData(level);
+        return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    };
+    auto elements = [&](PDDoc of) {
+        PDPage again = PDModelTableImpl().PDDocAcquirePage(of, 0);
+        PDEContent content = Pages().PDPageAcquirePDEContent(again, client);
+        const ASInt32 n = content ? Read().PDEContentGetNumElems(content) : -1;
+        Pages().PDPageReleasePDEContent(again, client);
+        PDModelTableImpl().PDPageRelease(again);
+        return n;
+    };
+    struct Folder {
+        const char* what;
+        std::string tmpdir;
+    };
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string given = tmpdir ? tmpdir : "";
+    const Folder folders[] = {{"a temporary folder", given},
+                              {"no temporary folder", dir + "/no-such-folder"}};
+    struct RestoreTmpdir {
+        std::string value;
+        ~RestoreTmpdir() {
+            if (value.empty())
+                unsetenv("TMPDIR");
+            else
+                setenv("TMPDIR", value.c_str(), 1);
+        }
+    } restore{given};
+    for (const Folder& folder : folders) {
+        SCOPED_TRACE(folder.what);
+        if (folder.tmpdir.empty())
+            unsetenv("TMPDIR");
+        else
+            setenv("TMPDIR", folder.tmpdir.c_str(), 1);
+        if (!page) {
+            ClosePDDoc(doc);
+            doc = NewPDDoc();
+            page = PDModelTableImpl().PDDocCreatePage(
+                doc, -1, ASFixedRect{0, FloatToFixed(792), FloatToFixed(595), 0});
+        }
+        QPDFObjectHandle pageDict = page->page;
+
+        AddRects(40);
+        QPDFObjectHandle stream = pageDict.getKey("/Contents");
+        const std::string plain = data(stream, qpdf_dl_none);
+        EXPECT_TRUE(stream.getDict().getKey("/Filter").isNull());  // the page is still held
+        PDModelTableImpl().PDPageRelease(page);
+        page = nullptr;
+        EXPECT_EQ(stream.getDict().getKey("/Filter").unparse(), "/FlateDecode");
+        EXPECT_LT(data(stream, qpdf_dl_none).size(), plain.size() / 4);
+        EXPECT_EQ(data(stream, qpdf_dl_generalized), plain);
+        EXPECT_EQ(elements(doc), 40);
+
+        page = PDModelTableImpl().PDDocAcquirePage(doc, 0);
+        AddRects(1);
+        EXPECT_TRUE(pageDict.getKey("/Contents").getDict().getKey("/Filter").isNull());
+        PDModelTableImpl().PDPageRelease(page);
+        page = nullptr;
+        EXPECT_EQ(pageDict.getKey("/Contents").getDict().getKey("/Filter").unparse(),
+                  "/FlateDecode");
+
+        const std::string path = dir + "/released.pdf";
+        SavePDDoc(doc, path);
+        PDDoc reopened = OpenPDDoc(path, nullptr);
+        EXPECT_EQ(elements(reopened), 41);
+        ClosePDDoc(reopened);
+    }
 }
 
 TEST_F(WriterTest, HostThatRefusesEditedContentAnswersFalseAndLeavesThePage) {

@@ -97,6 +97,12 @@ TEST(GlyphUsageStore, PageSetsKeepPagesAscendingWithoutRepeats) {
         {{0, 1, 2, 8, 9}, {3, 4, 7, 20}, {0, 1, 2, 3, 4, 7, 8, 9, 20}},
         {{5}, {0, 1, 2, 3, 4, 5, 6}, {0, 1, 2, 3, 4, 5, 6}},
         {{2147483646, 2147483647}, {0, 2147483647}, {0, 2147483646, 2147483647}},
+        // One run, grown at either end, then meeting or missing another.
+        {{5, 4, 6, 3, 6}, {}, {3, 4, 5, 6}},
+        {{5, 6}, {7, 8}, {5, 6, 7, 8}},
+        {{5, 6}, {8}, {5, 6, 8}},
+        {{}, {2, 3}, {2, 3}},
+        {{-2147483647 - 1, -2147483647}, {2147483647}, {-2147483647 - 1, -2147483647, 2147483647}},
     };
     for (const Case& c : cases) {
         CPageSet set, other;
@@ -141,6 +147,8 @@ TEST(GlyphUsageStore, PageSetsGiveBackThePagesAddedInEitherForm) {
         {"scattered and runs merged", every(100, 2000, 3), {0, 1, 2, 3, 4, 5000, 5001}},
         {"runs and scattered merged", {0, 1, 2, 3, 4, 5000}, every(100, 2000, 3)},
         {"scattered sets far apart merged", every(0, 600, 2), every(2000000000, 2000000600, 2)},
+        {"one run", every(10, 20, 1), {}},
+        {"one run merged into one", every(10, 20, 1), every(21, 30, 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

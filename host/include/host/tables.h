@@ -703,6 +703,17 @@ public:
     // client holds from PDPageAcquirePDEContent; false when it holds none of the page.
     virtual bool PDPageGetContentWarnings(PDPage page, ExtensionID client,
                                           PDEContentWarnings* out) = 0;
+    // Version 1.1. Of the page's missing resources, how many are missing because resources of
+    // the file could not be read (the resource dictionary, the /Font or other kind's dictionary,
+    // or the entry: an object the file has that is too large or nested too deep to read, or
+    // damaged), so that the fonts and forms behind them are lost; false when the client holds
+    // no content of the page.
+    virtual bool PDPageGetUnreadableResources(PDPage page, ExtensionID client, ASUns32* out) {
+        (void)page;
+        (void)client;
+        (void)out;
+        return false;
+    }
 };
 
 // ---------------------------------------------------------------------------------------

@@ -1,9 +1,10 @@
 // The "ExtractsAs" table: the text a text extractor gets for a code of a font, and the state of
 // the font's embedded program. Each font object is read once per document (its encoding, CMap,
-// collection, CIDToGIDMap and program) into an ExtractFont kept until the document closes; the
-// ToUnicode CMap is read on the first question that wants it.
+// collection, CIDToGIDMap and program) into an ExtractFont, which is kept while it is among the
+// fonts asked about last; the ToUnicode CMap is read on the first question that wants it.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -47,6 +48,7 @@ struct ExtractFont {
     // The embedded program; null when there is none.
     std::unique_ptr<ProgramFacts> program;
     bool programOverBudget = false;  // not read: the document's budget was spent
+    uint64_t lastUse = 0;            // the area's clock when it was last asked about
 };
 
 // What the table keeps per document (PDDocImpl::Area("extracts-as")).
@@ -55,11 +57,25 @@ struct ExtractArea : detail::DocAreaState {
     std::vector<std::unique_ptr<ExtractFont>> direct;
     size_t programBytes = 0;
     size_t glyphEntries = 0;
+    uint64_t clock = 0;
 };
 
 // Direct font dictionaries are rare; only so many are remembered (beyond, each question
 // reads the font anew).
 constexpr size_t kMaxDirectFonts = 1024;
+
+// Fonts of objects kept per document. Callers ask about one font at a time (every used code
+// of a font, then the next font), so a font forgotten is hardly ever asked about again; kept
+// until the document closed, a report of ten thousand fonts held some 10 KB of glyph names
+// for each of them to the end.
+constexpr size_t kKeptFonts = 64;
+
+void ForgetLeastRecent(ExtractArea& area) {
+    auto oldest = std::min_element(
+        area.fonts.begin(), area.fonts.end(),
+        [](const auto& a, const auto& b) { return a.second->lastUse < b.second->lastUse; });
+    if (oldest != area.fonts.end()) area.fonts.erase(oldest);
+}
 
 std::string WithoutSubsetTag(const std::string& name) {
     if (name.size() > 7 && name[6] == '+' &&
@@ -233,9 +249,14 @@ ExtractFont& FontOf(const CosObj& font, std::unique_ptr<ExtractFont>& scratch) {
     detail::CosDocImpl* cos = CosDocOf(font);
     ExtractArea* area = cos && cos->pdDoc ? &cos->pdDoc->Area<ExtractArea>("extracts-as") : nullptr;
     if (area && dict.isIndirect()) {
-        auto& slot = area->fonts[dict.getObjGen()];
-        if (!slot) slot = ReadFont(dict, area);
-        return *slot;
+        auto it = area->fonts.find(dict.getObjGen());
+        if (it == area->fonts.end()) {
+            std::unique_ptr<ExtractFont> read = ReadFont(dict, area);
+            if (area->fonts.size() >= kKeptFonts) ForgetLeastRecent(*area);
+            it = area->fonts.emplace(dict.getObjGen(), std::move(read)).first;
+        }
+        it->second->lastUse = ++area->clock;
+        return *it->second;
     }
     if (area) {
         for (const auto& f : area->direct) {

@@ -384,6 +384,20 @@ void Widths256(const LoadedFont& font, ASInt16* widths) {
     std::fill(widths, widths + 256, ASInt16{-1});
 }
 
+// A font no page-content font and no content holds any more is only the cache's. A document
+// of thousands of fonts used a page each (a report of the fonts of another) would otherwise
+// hold every font it ever loaded; one whose fonts recur on every page has fewer than this
+// many and forgets none.
+void ForgetUnusedFonts(FontArea& area) {
+    for (auto it = area.loaded.begin(); it != area.loaded.end();) {
+        if (it->second && it->second.use_count() == 1) {
+            it = area.loaded.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 std::shared_ptr<LoadedFont> LoadUncached(QPDFObjectHandle dict) {
     if (!dict.isDictionary()) return nullptr;
     std::string subtype = NameOf(dict.getKey("/Subtype"));
@@ -417,6 +431,7 @@ std::shared_ptr<LoadedFont> LoadFont(detail::CosDocImpl* doc, QPDFObjectHandle f
         auto it = area->loaded.find(fontDict.getObjGen());
         if (it != area->loaded.end()) return it->second;
         auto loaded = load();
+        if (area->loaded.size() >= font::kKeptUnusedFonts) font::ForgetUnusedFonts(*area);
         area->loaded.emplace(fontDict.getObjGen(), loaded);
         return loaded;
     }

@@ -43,6 +43,10 @@ struct FontArea : detail::DocAreaState {
 // The document's font state; null for a store without a document.
 FontArea* AreaOf(detail::CosDocImpl* doc);
 
+// Loaded fonts of objects a document keeps before it forgets those nothing else holds.
+constexpr size_t kKeptUnusedFonts = 256;
+void ForgetUnusedFonts(FontArea& area);
+
 // The name without its slash; empty when the object is not a name.
 std::string NameOf(QPDFObjectHandle obj);
 // A finite number; false for anything else.

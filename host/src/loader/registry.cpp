@@ -49,7 +49,7 @@ const TableEntry kTables[] = {
     {"Forms", MakeVersion(1, 2), Get<FormsTable, FormsTableImpl>},
     {"RunRequest", MakeVersion(1, 1), Get<RunRequestTable, RunRequestTableImpl>},
     {"ExtractsAs", MakeVersion(1, 0), Get<ExtractsAsTable, ExtractsAsTableImpl>},
-    {"ContentWarnings", MakeVersion(1, 0), Get<ContentWarningsTable, ContentWarningsTableImpl>},
+    {"ContentWarnings", MakeVersion(1, 1), Get<ContentWarningsTable, ContentWarningsTableImpl>},
 };
 
 }  // namespace

@@ -16,8 +16,20 @@ PDPage NewPageHandle(PDDoc doc, QPDFObjectHandle pageDict);
 // The 0-based index of a page dictionary in its document; errNoSuchPage when absent.
 ASInt32 PageIndex(PDDoc doc, QPDFObjectHandle pageDict);
 
+// Names, numbers and null for the objects a document's pages, links, bookmarks and
+// destinations are made of, one object per document and value. qpdf takes some 200 bytes for
+// each number and name, and a report of thousands of fonts makes tens of thousands of such
+// objects of the same few values (/Type /Annot, a media box, a colour): a scalar cannot change,
+// so one object serves every place it stands in, and is written out in each as before.
+QPDFObjectHandle SharedName(PDDoc doc, const std::string& name);
+QPDFObjectHandle SharedReal(PDDoc doc, double value);  // written with up to four decimals
+QPDFObjectHandle SharedNull(PDDoc doc);
+// An array of such numbers, one per document and values, for arrays that the host never
+// changes in place once made (bookmark colours, the media boxes of new pages).
+QPDFObjectHandle SharedNumbers(PDDoc doc, const std::vector<double>& values);
+
 // Rectangles: PDF [llx lly urx ury] <-> ASFixedRect (normalised).
-QPDFObjectHandle RectArray(const ASFixedRect& rect);
+QPDFObjectHandle RectArray(PDDoc doc, const ASFixedRect& rect);
 ASFixedRect FixedRect(QPDFObjectHandle array, bool* ok = nullptr);
 
 // Outline, actions and destinations (pd_outline.cpp).

@@ -103,6 +103,7 @@ void BookmarkSetTitle(const PDBookmark& bm, const std::string& bytes) {
 
 void BookmarkSetColor(const PDBookmark& bm, const PDColorValueRec* color) {
     QPDFObjectHandle item = ItemOf(bm);
+    PDDoc doc = DocOfObject(bm.obj, bm.doc);
     if (!color) throw Error(errBadParameter, "no colour");
     double rgb[3] = {0, 0, 0};
     const ASFixed* v = color->value;
@@ -120,9 +121,7 @@ void BookmarkSetColor(const PDBookmark& bm, const PDColorValueRec* color) {
             throw Error(errBadParameter, "unknown colour space");
     }
     Translate(errGeneral, [&] {
-        auto c = QPDFObjectHandle::newArray();
-        for (double component : rgb) c.appendItem(QPDFObjectHandle::newReal(component, 4));
-        item.replaceKey("/C", c);
+        item.replaceKey("/C", SharedNumbers(doc, {rgb[0], rgb[1], rgb[2]}));
     });
 }
 
@@ -165,8 +164,8 @@ PDAction ActionNewFromDest(PDDoc doc, const PDViewDestination& dest, PDDoc) {
     }
     return Translate(errBadParameter, [&] {
         auto dict = QPDFObjectHandle::newDictionary();
-        dict.replaceKey("/Type", QPDFObjectHandle::newName("/Action"));
-        dict.replaceKey("/S", QPDFObjectHandle::newName("/GoTo"));
+        dict.replaceKey("/Type", SharedName(doc, "/Action"));
+        dict.replaceKey("/S", SharedName(doc, "/GoTo"));
         dict.replaceKey("/D", d);
         // Indirect, so that bookmarks and links that share it also see it destroyed.
         return PDAction{WrapCos(q.makeIndirectObject(dict), &doc->cos), doc};
@@ -231,15 +230,15 @@ PDViewDestination ViewDestCreate(PDDoc doc, PDPage page, ASAtom fitType, const A
     std::string fit = AtomName(fitType);
     if (fit.empty()) fit = "XYZ";
     const ASFixedRect r = rect ? *rect : ASFixedRect{};
-    auto num = [](ASFixed v) { return QPDFObjectHandle::newReal(v / 65536.0, 4); };
+    auto num = [doc](ASFixed v) { return SharedReal(doc, v / 65536.0); };
     auto dest = QPDFObjectHandle::newArray();
     dest.appendItem(pageDict);
-    dest.appendItem(QPDFObjectHandle::newName("/" + fit));
+    dest.appendItem(SharedName(doc, "/" + fit));
     if (fit == "XYZ") {
-        dest.appendItem(rect ? num(r.left) : QPDFObjectHandle::newNull());
-        dest.appendItem(rect ? num(r.top) : QPDFObjectHandle::newNull());
+        dest.appendItem(rect ? num(r.left) : SharedNull(doc));
+        dest.appendItem(rect ? num(r.top) : SharedNull(doc));
         // The most negative fixed value asks to keep the reader's zoom.
-        dest.appendItem(zoom == fixedNegativeInfinity ? QPDFObjectHandle::newNull() : num(zoom));
+        dest.appendItem(zoom == fixedNegativeInfinity ? SharedNull(doc) : num(zoom));
     } else if (fit == "FitH" || fit == "FitBH") {
         dest.appendItem(num(r.top));
     } else if (fit == "FitV" || fit == "FitBV") {

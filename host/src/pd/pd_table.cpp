@@ -8,6 +8,7 @@
 #include "cos/cos_internal.h"
 #include "font/font_api.h"
 #include "pd/pd_internal.h"
+#include "pde/content_writer.h"
 #include "text/text_internal.h"
 
 namespace host {
@@ -44,13 +45,65 @@ ASInt32 PageIndex(PDDoc doc, QPDFObjectHandle pageDict) {
     }
 }
 
-QPDFObjectHandle RectArray(const ASFixedRect& r) {
-    auto num = [](ASFixed v) { return QPDFObjectHandle::newReal(v / 65536.0, 4); };
+namespace {
+
+struct SharedScalars : detail::DocAreaState {
+    // Distinct values kept per kind; beyond, each is a new object as before.
+    static constexpr size_t kMaxValues = 65536;
+    std::map<std::string, QPDFObjectHandle> names;
+    std::map<double, QPDFObjectHandle> reals;
+    std::map<std::vector<double>, QPDFObjectHandle> arrays;
+    QPDFObjectHandle null;
+};
+
+template <typename Map, typename Key, typename Make>
+QPDFObjectHandle Shared(Map& map, const Key& key, Make make) {
+    auto it = map.find(key);
+    if (it != map.end()) return it->second;
+    QPDFObjectHandle made = make();
+    if (map.size() < SharedScalars::kMaxValues) map.emplace(key, made);
+    return made;
+}
+
+SharedScalars& ScalarsOf(PDDoc doc) { return DocOf(doc).Area<SharedScalars>("pd-scalars"); }
+
+}  // namespace
+
+QPDFObjectHandle SharedName(PDDoc doc, const std::string& name) {
+    return Shared(ScalarsOf(doc).names, name, [&] { return QPDFObjectHandle::newName(name); });
+}
+
+QPDFObjectHandle SharedReal(PDDoc doc, double value) {
+    return Shared(ScalarsOf(doc).reals, value, [&] { return QPDFObjectHandle::newReal(value, 4); });
+}
+
+QPDFObjectHandle SharedNull(PDDoc doc) {
+    SharedScalars& scalars = ScalarsOf(doc);
+    if (!scalars.null.isInitialized()) scalars.null = QPDFObjectHandle::newNull();
+    return scalars.null;
+}
+
+QPDFObjectHandle SharedNumbers(PDDoc doc, const std::vector<double>& values) {
+    return Shared(ScalarsOf(doc).arrays, values, [&] {
+        auto a = QPDFObjectHandle::newArray();
+        for (double v : values) a.appendItem(SharedReal(doc, v));
+        return a;
+    });
+}
+
+namespace {
+
+std::vector<double> RectNumbers(const ASFixedRect& r) {
+    auto num = [](ASFixed v) { return v / 65536.0; };
+    return {num(std::min(r.left, r.right)), num(std::min(r.bottom, r.top)),
+            num(std::max(r.left, r.right)), num(std::max(r.bottom, r.top))};
+}
+
+}  // namespace
+
+QPDFObjectHandle RectArray(PDDoc doc, const ASFixedRect& r) {
     auto a = QPDFObjectHandle::newArray();
-    a.appendItem(num(std::min(r.left, r.right)));
-    a.appendItem(num(std::min(r.bottom, r.top)));
-    a.appendItem(num(std::max(r.left, r.right)));
-    a.appendItem(num(std::max(r.bottom, r.top)));
+    for (double v : RectNumbers(r)) a.appendItem(SharedReal(doc, v));
     return a;
 }
 
@@ -131,8 +184,8 @@ public:
         QPDF& q = pd::QpdfOf(doc);
         QPDFObjectHandle page = Translate(errGeneral, [&] {
             auto dict = QPDFObjectHandle::newDictionary();
-            dict.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-            dict.replaceKey("/MediaBox", pd::RectArray(mediaBox));
+            dict.replaceKey("/Type", pd::SharedName(doc, "/Page"));
+            dict.replaceKey("/MediaBox", pd::SharedNumbers(doc, pd::RectNumbers(mediaBox)));
             dict.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
             QPDFObjectHandle indirect = q.makeIndirectObject(dict);
             // qpdf's own page list rather than a copy of it as page helpers: a report of
@@ -239,6 +292,7 @@ public:
     void PDPageRelease(PDPage page) override {
         if (!page) return;
         if (--page->refs > 0) return;
+        pde::StoreWrittenContent(page);
         PDDoc doc = page->doc;
         delete page;
         ClosePDDoc(doc);
@@ -291,9 +345,9 @@ public:
         if (name.empty()) throw Error(errBadParameter, "no annotation subtype");
         QPDFObjectHandle annot = Translate(errGeneral, [&] {
             auto dict = QPDFObjectHandle::newDictionary();
-            dict.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
-            dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/" + name));
-            dict.replaceKey("/Rect", pd::RectArray(rect ? *rect : ASFixedRect{}));
+            dict.replaceKey("/Type", pd::SharedName(p.doc, "/Annot"));
+            dict.replaceKey("/Subtype", pd::SharedName(p.doc, "/" + name));
+            dict.replaceKey("/Rect", pd::RectArray(p.doc, rect ? *rect : ASFixedRect{}));
             dict.replaceKey("/P", p.page);
             QPDFObjectHandle indirect = q.makeIndirectObject(dict);
             QPDFObjectHandle annots = AnnotsOf(p.page);

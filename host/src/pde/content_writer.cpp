@@ -1,16 +1,143 @@
 #include "pde/content_writer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
+#include <stdexcept>
+#include <vector>
 
 namespace host::pde {
 
 namespace {
 
-// The content stream SetPageContent made for each page of a document, by page object.
+// Written content of released pages, compressed into an unnamed temporary file and read back
+// when the document is saved (or a page read again). qpdf keeps the data of every stream in
+// memory until the document is saved, and the operators of a glyph page come to some 50 KB:
+// a report of ten thousand fonts held half a gigabyte of them. The data is compressed as the
+// saving would compress it (the same deflate at the same level, which the saving then leaves
+// as it is), so the saved document is the same.
+class ContentSpill final : public QPDFObjectHandle::StreamDataProvider {
+public:
+    ContentSpill() = default;
+    ~ContentSpill() override {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    ContentSpill(const ContentSpill&) = delete;
+    ContentSpill& operator=(const ContentSpill&) = delete;
+
+    // Appends the stream's data, compressed, to the file; false when there is no file or the
+    // data could not be written (the stream is then left as it was).
+    bool Store(QPDFObjectHandle stream) {
+        if (!Open()) return false;
+        const off_t start = m_end;
+        FileSink sink(m_fd, start);
+        Pl_Flate deflate("written content", &sink, Pl_Flate::a_deflate);
+        bool attempted = false;
+        bool ok = false;
+        try {
+            ok = stream.pipeStreamData(&deflate, &attempted, 0, qpdf_dl_none, true, false);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+        if (!ok || sink.Failed()) {
+            // Nothing stands beyond the end: the next data overwrites what was written.
+            return false;
+        }
+        m_end = start + static_cast<off_t>(sink.Written());
+        m_where[stream.getObjGen()] = {start, sink.Written()};
+        return true;
+    }
+
+    void provideStreamData(QPDFObjGen const& og, Pipeline* pipeline) override {
+        auto it = m_where.find(og);
+        if (it == m_where.end() || m_fd < 0)
+            throw std::runtime_error("written content of object " + og.unparse(' ') +
+                                     " is not in the temporary file");
+        std::vector<unsigned char> buffer(std::min<size_t>(it->second.second, kChunk));
+        off_t at = it->second.first;
+        size_t left = it->second.second;
+        while (left > 0) {
+            const ssize_t n = ::pread(m_fd, buffer.data(), std::min(left, buffer.size()), at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                throw std::runtime_error("written content of object " + og.unparse(' ') +
+                                         " cannot be read back from the temporary file");
+            pipeline->write(buffer.data(), static_cast<size_t>(n));
+            at += n;
+            left -= static_cast<size_t>(n);
+        }
+        pipeline->finish();
+    }
+
+private:
+    static constexpr size_t kChunk = 64 * 1024;
+
+    // Writes what passes through it to the file from an offset on.
+    class FileSink final : public Pipeline {
+    public:
+        FileSink(int fd, off_t at)
+            : Pipeline("written content file", nullptr), m_fd(fd), m_at(at) {}
+        void write(unsigned char const* data, size_t len) override {
+            while (len > 0 && !m_failed) {
+                const ssize_t n = ::pwrite(m_fd, data, len, m_at);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) {
+                    m_failed = true;
+                    break;
+                }
+                data += n;
+                len -= static_cast<size_t>(n);
+                m_at += n;
+                m_written += static_cast<size_t>(n);
+            }
+        }
+        void finish() override {}
+        bool Failed() const { return m_failed; }
+        size_t Written() const { return m_written; }
+
+    private:
+        int m_fd;
+        off_t m_at;
+        size_t m_written = 0;
+        bool m_failed = false;
+    };
+
+    // The file, made on first use in $TMPDIR (else /tmp) without a name, so that it goes with
+    // the process however that ends. False when none can be made; it is not tried again.
+    bool Open() {
+        if (m_fd >= 0) return true;
+        if (m_failed) return false;
+        const char* env = std::getenv("TMPDIR");
+        const std::string dir = env && *env ? env : "/tmp";
+        m_fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd < 0) {
+            std::string name = dir + "/glyphalyzer-content-XXXXXX";
+            m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+            if (m_fd >= 0) ::unlink(name.c_str());
+        }
+        m_failed = m_fd < 0;
+        return !m_failed;
+    }
+
+    int m_fd = -1;
+    bool m_failed = false;
+    off_t m_end = 0;
+    std::map<QPDFObjGen, std::pair<off_t, size_t>> m_where;  // offset and length by stream
+};
+
+// The content stream SetPageContent made for each page of a document, by page object, and the
+// file that released pages' content went to.
 struct WrittenStreams : detail::DocAreaState {
     std::map<QPDFObjGen, QPDFObjGen> byPage;
+    std::shared_ptr<ContentSpill> spill;
 };
 
 void AppendNumber(std::string& out, double v) {
@@ -173,8 +300,12 @@ private:
         if (gs.extGState) {
             auto* ext = static_cast<ExtGStateObj*>(gs.extGState.get());
             QPDFObjectHandle dict = Local(ext->dict);
-            std::string name = ResourceName(m_extGStateNames, static_cast<const void*>(ext),
-                                            m_extGStateDict, "/GS", m_extGStateCount, dict);
+            // One name per dictionary: a page that sets the same state for each of its hundreds
+            // of boxes, each through a graphics-state object of its own, names it once.
+            const ExtGStateKey key = dict.isIndirect() ? ExtGStateKey{dict.getObjGen(), nullptr}
+                                                       : ExtGStateKey{QPDFObjGen(), ext};
+            std::string name =
+                ResourceName(m_extGStateNames, key, m_extGStateDict, "/GS", m_extGStateCount, dict);
             m_out += name + " gs\n";
         }
         Fill(gs.fill, false);
@@ -311,7 +442,11 @@ private:
     QPDF& m_qpdf;
     std::string m_out;
     QPDFObjectHandle m_fontDict, m_xobjectDict, m_extGStateDict, m_propertiesDict;
-    std::map<const void*, std::string> m_fontNames, m_extGStateNames, m_propertyNames;
+    // A graphics-state dictionary: an indirect one by its object, a direct one by the object
+    // that holds it.
+    using ExtGStateKey = std::pair<QPDFObjGen, const void*>;
+    std::map<const void*, std::string> m_fontNames, m_propertyNames;
+    std::map<ExtGStateKey, std::string> m_extGStateNames;
     std::map<QPDFObjGen, std::string> m_xobjectNames;
     int m_fontCount = 0, m_formCount = 0, m_imageCount = 0, m_extGStateCount = 0,
         m_propertyCount = 0;
@@ -344,6 +479,37 @@ void SetPageContent(detail::PDPageImpl* page, const ContentObj& content) {
         page->page.replaceKey("/Contents", stream);
     }
     page->page.replaceKey("/Resources", written.resources);
+}
+
+void StoreWrittenContent(detail::PDPageImpl* page) noexcept {
+    try {
+        if (!page || !page->doc) return;
+        auto area = page->doc->areas.find("pde-written");
+        if (area == page->doc->areas.end()) return;
+        auto& streams = static_cast<WrittenStreams&>(*area->second);
+        auto it = streams.byPage.find(page->page.getObjGen());
+        if (it == streams.byPage.end()) return;
+        QPDFObjectHandle stream = page->page.getKey("/Contents");
+        if (!stream.isStream() || stream.getObjGen() != it->second ||
+            stream.getDict().hasKey("/Filter"))
+            return;
+        if (!streams.spill) streams.spill = std::make_shared<ContentSpill>();
+        if (streams.spill->Store(stream)) {
+            stream.replaceStreamData(streams.spill, QPDFObjectHandle::newName("/FlateDecode"),
+                                     QPDFObjectHandle::newNull());
+            return;
+        }
+        // Without a file the compressed data stays in memory, a tenth of the plain.
+        Pl_Buffer compressed("written content");
+        Pl_Flate deflate("written content", &compressed, Pl_Flate::a_deflate);
+        bool attempted = false;
+        if (!stream.pipeStreamData(&deflate, &attempted, 0, qpdf_dl_none, true, false)) return;
+        stream.replaceStreamData(compressed.getBufferSharedPointer(),
+                                 QPDFObjectHandle::newName("/FlateDecode"),
+                                 QPDFObjectHandle::newNull());
+    } catch (const std::exception&) {
+        // The data stays where it is; the saving compresses it.
+    }
 }
 
 }  // namespace host::pde

@@ -19,4 +19,10 @@ WrittenContent WriteContent(const ContentObj& content, detail::CosDocImpl* doc);
 // Replaces the page's /Contents and /Resources by the written content.
 void SetPageContent(detail::PDPageImpl* page, const ContentObj& content);
 
+// Moves the data of the content stream SetPageContent wrote for the page out of memory,
+// compressed, when it is still the page's and not moved yet. Called when the last handle of the
+// page is released: a page written again later gets its data in memory again, which the next
+// release moves.
+void StoreWrittenContent(detail::PDPageImpl* page) noexcept;
+
 }  // namespace host::pde

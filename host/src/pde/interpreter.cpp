@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include "cos/cos_internal.h"
 #include "host_limits.h"
@@ -30,6 +29,42 @@ public:
         return slot;
     }
 };
+
+// The objects a document's cross-reference table lists as in use, ascending, read when first
+// needed: qpdf hands out the table only as a copy, too dear to make for every missing resource
+// of a document of a million objects.
+struct ListedObjects : detail::DocAreaState {
+    const QPDF* qpdf = nullptr;
+    std::vector<QPDFObjGen> objects;
+    bool Has(QPDF& q, QPDFObjGen og) {
+        if (qpdf != &q) {
+            objects.clear();
+            for (const auto& [listed, entry] : q.getXRefTable())
+                if (entry.getType() != 0) objects.push_back(listed);
+            qpdf = &q;
+        }
+        return std::binary_search(objects.begin(), objects.end(), og);
+    }
+};
+
+// The document's list, or `own` for content outside a document.
+ListedObjects& ListedOf(detail::CosDocImpl* doc, ListedObjects& own) {
+    if (doc && doc->pdDoc) return doc->pdDoc->Area<ListedObjects>("pde-listed");
+    return own;
+}
+
+// An object the file lists in its cross-reference table that reads as null: the object guard
+// found it too large, qpdf gave it up as nested too deep, or it is damaged. A reference to an
+// object the file does not have is only missing.
+bool Unreadable(QPDFObjectHandle oh, ListedObjects& listed) {
+    try {
+        if (!oh.isInitialized() || !oh.isIndirect() || !oh.isNull()) return false;
+        QPDF* q = oh.getOwningQPDF();
+        return q && listed.Has(*q, oh.getObjGen());
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 // Thrown inside the walk when the page's work budget runs out; caught where the walk began.
 struct BudgetExhausted {};
@@ -171,7 +206,8 @@ Color InitialColor(ColorSpaceObj::Family family) {
 struct Frame {
     const std::string* data = nullptr;
     QPDFObjectHandle resources;
-    int depth = 0;  // forms and containers around this frame
+    bool resourcesLost = false;  // the resources could not be read
+    int depth = 0;               // forms and containers around this frame
     size_t gsBase = 0;
     size_t gsOverflow = 0;  // saves beyond the stack's bound, so their restores are ignored
     size_t containerBase = 0;
@@ -193,13 +229,15 @@ public:
         m_budget.maxOperators = std::min(maxOperators, limits::Current().maxPageOperators);
     }
 
-    ReadResult Run(const std::string& data, QPDFObjectHandle resources, const Matrix& ctm) {
+    // resourcesLost: resources of the content could not be read (those given stand in).
+    ReadResult Run(const std::string& data, QPDFObjectHandle resources, const Matrix& ctm,
+                   bool resourcesLost = false) {
         ReadResult result;
         result.content = Ref<ContentObj>::Adopt(new ContentObj);
         m_gs = GraphicsState{};
         m_gs.ctm = ctm;
         try {
-            RunFrame(data, resources, result.content.get(), 0);
+            RunFrame(data, resources, result.content.get(), 0, resourcesLost);
         } catch (const BudgetExhausted&) {
             result.status = ReadStatus::kTooLarge;
         }
@@ -210,12 +248,14 @@ public:
 
 private:
     // ---- the walk ---------------------------------------------------------------------
+    // resourcesLost: the frame's own resources could not be read (those given stand in).
     void RunFrame(const std::string& data, QPDFObjectHandle resources, ContentObj* target,
-                  int depth) {
+                  int depth, bool resourcesLost = false) {
         m_budget.Bytes(data.size());
         Frame frame;
         frame.data = &data;
         frame.resources = resources.isDictionary() ? resources : QPDFObjectHandle();
+        frame.resourcesLost = resourcesLost || Unreadable(resources);
         frame.depth = depth;
         frame.gsBase = m_gsStack.size();
         frame.containerBase = m_containers.size();
@@ -361,13 +401,15 @@ private:
     void SyntaxError() {
         if (m_quiet == 0) Count(m_warnings.syntaxErrors);
     }
-    void MissingResource() {
-        if (m_quiet == 0) Count(m_warnings.missingResources);
+    void MissingResource(const char* category, const std::string& name) {
+        if (m_quiet != 0) return;
+        Count(m_warnings.missingResources);
+        if (Lost(category, name)) Count(m_warnings.unreadableResources);
     }
     // A resource an operator names; a missing one is counted.
     QPDFObjectHandle Required(const char* category, const std::string& name) {
         QPDFObjectHandle obj = Resource(category, name);
-        if (!obj.isInitialized() || obj.isNull()) MissingResource();
+        if (!obj.isInitialized() || obj.isNull()) MissingResource(category, name);
         return obj;
     }
 
@@ -547,6 +589,22 @@ private:
             return cat.getKey(name);
         } catch (const std::exception&) {
             return {};  // a damaged resource reads as a missing one
+        }
+    }
+
+    bool Unreadable(QPDFObjectHandle oh) { return pde::Unreadable(oh, ListedOf(m_doc, m_listed)); }
+
+    // Whether a missing resource is missing because the resources could not be read.
+    bool Lost(const char* category, const std::string& name) {
+        if (m_frame->resourcesLost) return true;
+        try {
+            QPDFObjectHandle res = m_frame->resources;
+            if (!res.isDictionary()) return false;
+            QPDFObjectHandle cat = res.getKey(category);
+            if (Unreadable(cat)) return true;
+            return cat.isDictionary() && Unreadable(cat.getKey(name));
+        } catch (const std::exception&) {
+            return false;
         }
     }
 
@@ -928,7 +986,13 @@ private:
             formMatrix = MatrixOf(xobj.getDict().getKey("/Matrix"));
         } catch (const std::exception&) {
         }
-        if (!resources.isDictionary()) resources = m_frame->resources;
+        // A form without resources of its own takes those it is drawn with; one whose own
+        // cannot be read has lost what they held.
+        bool resourcesLost = false;
+        if (!resources.isDictionary()) {
+            resourcesLost = Unreadable(resources) || m_frame->resourcesLost;
+            resources = m_frame->resources;
+        }
 
         raw->content = Ref<ContentObj>::Adopt(new ContentObj);
         GraphicsState savedGs = m_gs;
@@ -940,7 +1004,7 @@ private:
         m_formPath.push_back(og);
         if (again) ++m_quiet;
         try {
-            RunFrame(*data, resources, raw->content.get(), depth);
+            RunFrame(*data, resources, raw->content.get(), depth, resourcesLost);
         } catch (...) {
             m_formPath.pop_back();
             throw;
@@ -1176,7 +1240,8 @@ private:
     std::vector<QPDFObjGen> m_formPath;
     std::map<QPDFObjGen, std::unique_ptr<std::string>> m_formData;
     ContentWarnings m_warnings;
-    int m_quiet = 0;  // above 0 while a form is walked again: its warnings counted already
+    ListedObjects m_listed;  // for content outside a document
+    int m_quiet = 0;         // above 0 while a form is walked again: its warnings counted already
 };
 
 // Every operator once; words not here are unknown operators. BI is the walk's own (the image
@@ -1295,9 +1360,30 @@ ReadResult ReadStreamContent(QPDFObjectHandle stream, QPDFObjectHandle resources
     return ReadContentData(data, resources, m, doc, fonts, maxOperators);
 }
 
+namespace {
+
+// The resources a page has or inherits, and whether a /Resources on the way up the page tree
+// could not be read: what it held is lost, whatever the page inherits instead.
+QPDFObjectHandle PageResources(QPDFObjectHandle page, detail::CosDocImpl* doc, bool* lost) {
+    ListedObjects outside;
+    ListedObjects& listed = ListedOf(doc, outside);
+    *lost = false;
+    QPDFObjectHandle node = page;
+    for (int i = 0; i < limits::Current().maxInheritDepth && node.isDictionary(); ++i) {
+        // As qpdf inherits: the first entry that is not null, whatever it is.
+        QPDFObjectHandle own = node.getKey("/Resources");
+        if (!own.isNull()) return own;
+        if (Unreadable(own, listed)) *lost = true;
+        node = node.getKey("/Parent");
+    }
+    return QPDFObjectHandle();
+}
+
+}  // namespace
+
 ReadResult ReadPageContent(QPDFObjectHandle page, detail::CosDocImpl* doc, FontProvider& fonts) {
-    QPDFPageObjectHelper helper(page);
-    QPDFObjectHandle resources = helper.getAttribute("/Resources", false);
+    bool resourcesLost = false;
+    QPDFObjectHandle resources = PageResources(page, doc, &resourcesLost);
     QPDFObjectHandle contents = page.getKey("/Contents");
     std::vector<QPDFObjectHandle> streams;
     if (contents.isArray()) {
@@ -1317,7 +1403,8 @@ ReadResult ReadPageContent(QPDFObjectHandle page, detail::CosDocImpl* doc, FontP
         data += part;
         if (data.size() >= limits::Current().maxDecodedStreamBytes) return unreadable;
     }
-    return ReadContentData(data, resources, Matrix{}, doc, fonts);
+    Interpreter interpreter(doc, fonts, kPageOperatorBudget);
+    return interpreter.Run(data, resources, Matrix{}, resourcesLost);
 }
 
 }  // namespace host::pde

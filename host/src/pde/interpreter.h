@@ -33,6 +33,10 @@ struct ContentWarnings {
     uint32_t unknownOperators = 0;  // words that are no operator
     uint32_t missingResources = 0;  // names the resources do not hold (font, XObject,
                                     // ExtGState, colour space, pattern, shading, properties)
+    // Of the missing resources, those lost because the file's resources could not be read: the
+    // resource dictionary, the kind's dictionary (/Font ...) or the entry is an object the file
+    // lists that reads as null (too large or nested too deep to read, or damaged).
+    uint32_t unreadableResources = 0;
     bool Any() const { return syntaxErrors || unknownOperators || missingResources; }
 };
 

@@ -491,6 +491,14 @@ public:
         out->missingResources = held->warnings.missingResources;
         return true;
     }
+    bool PDPageGetUnreadableResources(PDPage page, ExtensionID client, ASUns32* out) override {
+        CheckPage(page);
+        if (!out) throw Error(errBadParameter);
+        const HeldContent::Entry* held = FindHeld(page, client);
+        if (!held) return false;
+        *out = held->warnings.unreadableResources;
+        return true;
+    }
 };
 
 }  // namespace
