@@ -36,6 +36,7 @@ inline constexpr const char* kFontsUnused = "fonts-unused";
 inline constexpr const char* kXfaForm = "xfa-form";
 inline constexpr const char* kNoFonts = "no-fonts";
 inline constexpr const char* kContentWarnings = "content-warnings";
+inline constexpr const char* kPartsUnread = "parts-unread";
 }  // namespace problemcode
 
 // One problem: its stable code and a sentence in the run's language.
@@ -166,6 +167,9 @@ struct DocumentRecord {
         long long missingResources = 0;
     };
     std::vector<PageWarnings> contentWarnings;
+    // What the host left unread of the document because it passes a bound, each part a
+    // sentence naming the object; it grows while the run reads the document.
+    std::vector<std::string> unreadParts;
     std::vector<FontProblem> problems;
 };
 

@@ -238,6 +238,9 @@ bool PluginImportReplaceAndRegister() {
     // Without it the report says nothing of damaged page content it could still read.
     gContentWarningsHFT = static_cast<ContentWarningsTable*>(
         gCoreHFT->AcquireTable("ContentWarnings", MakeVersion(1, 0)));
+    // Without it the report cannot say which parts of a document too large were left unread.
+    gUnreadPartsHFT =
+        static_cast<UnreadPartsTable*>(gCoreHFT->AcquireTable("UnreadParts", MakeVersion(1, 0)));
     return true;
 }
 

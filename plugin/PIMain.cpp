@@ -21,6 +21,7 @@ FormsTable* gFormsHFT = nullptr;
 RunRequestTable* gRunRequestHFT = nullptr;
 ExtractsAsTable* gExtractsAsHFT = nullptr;
 ContentWarningsTable* gContentWarningsHFT = nullptr;
+UnreadPartsTable* gUnreadPartsHFT = nullptr;
 ASUns32 gCoreVersion = 0;
 ASUns32 gAcroSupportVersion = 0;
 const char* gPluginModulePath = nullptr;
@@ -76,6 +77,7 @@ bool ImportHostTables(CoreTable* core) {
     gRunRequestHFT = nullptr;
     gExtractsAsHFT = nullptr;
     gContentWarningsHFT = nullptr;
+    gUnreadPartsHFT = nullptr;
     gCoreVersion = 0;
     gAcroSupportVersion = 0;
     SetPluginLimits(PluginLimits());

@@ -27,6 +27,8 @@ extern RunRequestTable* gRunRequestHFT;
 extern ExtractsAsTable* gExtractsAsHFT;
 // Optional: null when the host does not tell what it stepped over in page content.
 extern ContentWarningsTable* gContentWarningsHFT;
+// Optional: null when the host does not tell what of a document it left unread.
+extern UnreadPartsTable* gUnreadPartsHFT;
 
 // Versions the host granted (major * 65536 + minor).
 extern ASUns32 gCoreVersion;

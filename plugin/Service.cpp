@@ -159,6 +159,9 @@ const MessageResource englResources[] = {
     {245, "%i missing resources"},
     {246, "and %i more page with content warnings"},
     {247, "and %i more pages with content warnings"},
+    {248, "Document not read in full: %s"},
+    {249, "and %i more part not read"},
+    {250, "and %i more parts not read"},
     {0, nullptr},
 };
 
@@ -300,6 +303,9 @@ const MessageResource deuResources[] = {
     {245, "%i fehlende Ressourcen"},
     {246, "und %i weitere Seite mit Warnungen zum Inhalt"},
     {247, "und %i weitere Seiten mit Warnungen zum Inhalt"},
+    {248, "Dokument nicht vollständig gelesen: %s"},
+    {249, "und %i weiterer Teil nicht gelesen"},
+    {250, "und %i weitere Teile nicht gelesen"},
     {0, nullptr},
 };
 

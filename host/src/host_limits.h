@@ -41,6 +41,20 @@ struct Limits {
     // object streams read as null.
     size_t maxObjectStreamBytesPerDocument = size_t{512} << 20;
 
+    // Memory the objects of one document may take once qpdf has built them, with the decoded
+    // data of its streams that clients hold open. Every bound above holds for one object; this
+    // one holds for their sum: eight fonts, each with a /Differences array of 900 000 names in
+    // an object stream of its own (a 24 KB file), took 4 GB, each bound kept. qpdf builds an
+    // element at 220 to 300 bytes (counted as limits::kBytesPerElement), and the report builds
+    // the elements of the fonts it copies as much again, so that what this budget admits costs
+    // up to twice what it says: 256 MiB (a million elements, as many as the largest object
+    // allowed) kept the run of any document tried below 750 MB, the decoding of bombs beside
+    // the objects included. The largest real documents build a few hundred thousand elements.
+    // The objects are measured when the document is opened and admitted the smallest first;
+    // those beyond it read as null, and a stream opened beyond it gives no data, each a part of
+    // the document left unread (host/src/cos/object_guard.cpp, cos_stream.cpp).
+    size_t maxDocumentMemoryBytes = size_t{256} << 20;
+
     // ---------------------------------------------------------------------------------------
     // Page content (host/src/pde)
     // ---------------------------------------------------------------------------------------
@@ -183,6 +197,11 @@ constexpr size_t kMaxOperands = 64;
 // Glyphs of one embedded font program whose CID, 'post' name or cmap entry is read. A font
 // program addresses at most 65 536 glyphs; reading each costs microseconds.
 constexpr size_t kMaxProgramGlyphsRead = 65'536;
+
+// Memory counted for one element of an object (a number, name, string, array or dictionary)
+// as qpdf 11 builds it, with what the allocator adds: some 220 bytes were measured for a name
+// or a number in an array, some 300 for an empty array in one.
+constexpr size_t kBytesPerElement = 256;
 
 }  // namespace limits
 

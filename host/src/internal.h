@@ -111,6 +111,7 @@ FormsTable& FormsTableImpl();
 RunRequestTable& RunRequestTableImpl();
 ExtractsAsTable& ExtractsAsTableImpl();
 ContentWarningsTable& ContentWarningsTableImpl();
+UnreadPartsTable& UnreadPartsTableImpl();
 
 }  // namespace host
 

@@ -58,6 +58,7 @@ TEST(Registry, ServesEachTableUpToItsVersion) {
         {"ExtractsAs", MakeVersion(1, 0), true},
         {"ExtractsAs", MakeVersion(1, 1), false},
         {"ContentWarnings", MakeVersion(1, 0), true},
+        {"UnreadParts", MakeVersion(1, 0), true},
     };
     for (const TableCase& c : cases) {
         EXPECT_EQ(LookupTable(c.name, c.version) != nullptr, c.present)
