@@ -8,6 +8,7 @@
 #include <qpdf/Pl_String.hh>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "cos/cos_internal.h"
 #include "cos_support.h"
@@ -381,6 +382,39 @@ TEST_F(CosLowTest, DataPastTheBoundIsNamedOnceByTheObjectOfTheFile) {
         EXPECT_EQ(unread.PDDocGetUnreadPart(src, 4, small, sizeof small), -1);
     }
     std::filesystem::remove_all(dir);
+}
+
+// Data that clients hold open counts with the document's objects: a stream opened beyond what
+// the budget has left reads empty and is named as a part not read, and closing a stream gives
+// its memory back.
+TEST_F(CosLowTest, StreamsHeldOpenBeyondTheBudgetReadEmpty) {
+    Doc d(NewPDDoc());
+    const size_t cap = limits::Current().maxDecodedStreamBytes;
+    const size_t fit = limits::Current().maxDocumentMemoryBytes / cap;
+    const CosObj stream = d.Wrap(d.qpdf().makeIndirectObject(
+        RawStream(d.qpdf(), Deflate(std::string(cap, 'A')), "/FlateDecode")));
+    char byte = 0;
+    std::vector<ASStm> open;
+    for (size_t i = 0; i < fit; ++i) {
+        open.push_back(cos.CosStreamOpenStm(stream, cosOpenFiltered));
+        EXPECT_EQ(cos.ASStmRead(&byte, 1, 1, open.back()), 1);
+    }
+    ASStm beyond = cos.CosStreamOpenStm(stream, cosOpenFiltered);
+    EXPECT_EQ(cos.ASStmRead(&byte, 1, 1, beyond), 0);
+    cos.ASStmClose(beyond);
+    cos.ASStmClose(open.back());
+    open.back() = cos.CosStreamOpenStm(stream, cosOpenFiltered);
+    EXPECT_EQ(cos.ASStmRead(&byte, 1, 1, open.back()), 1);
+    for (ASStm stm : open) cos.ASStmClose(stm);
+
+    const std::string what = "object " + Unwrap(stream).getObjGen().unparse(' ') +
+                             ": stream data not read: more than is left of the memory allowed "
+                             "for the document (64 MB)";
+    EXPECT_EQ(TheHost().TakeWarnings(), std::vector<std::string>{what});
+    ASSERT_EQ(UnreadPartsTableImpl().PDDocGetNumUnreadParts(d), 1);
+    char text[200];
+    UnreadPartsTableImpl().PDDocGetUnreadPart(d, 0, text, sizeof text);
+    EXPECT_EQ(text, what);
 }
 
 }  // namespace

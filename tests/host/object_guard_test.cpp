@@ -222,6 +222,29 @@ TEST_F(ObjectGuardLowTest, ObjectsBeyondTheDocumentsBudgetReadAsNull) {
     }
 }
 
+// A document whose catalog is the largest of objects too many together: without it the
+// document cannot be opened, and it is refused as too large rather than as damaged.
+TEST_F(ObjectGuardLowTest, ADocumentThatNeedsWhatItsBudgetLeavesOutIsTooLarge) {
+    const size_t names = limits::Current().maxObjectElements - 100;
+    std::string differences = "[0";
+    for (size_t i = 0; i < names; ++i) differences += " /a";
+    const std::string large =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences " +
+        differences + "] >> >>";
+    const std::string path = Path("too-large.pdf");
+    fixtures::WriteFontObjects({large, large}, false, path,
+                               "/Filler " + differences + " 0 0 0 0 0 0 0 0 0 0]");
+    Error refused(errNoError);
+    try {
+        ClosePDDoc(OpenPDDoc(path, ""));
+    } catch (const Error& e) {
+        refused = e;
+    }
+    EXPECT_EQ(refused.Code(), errLimitExceeded);
+    EXPECT_NE(refused.Detail().find("memory allowed for one document"), std::string::npos)
+        << refused.Detail();
+}
+
 TEST_F(ObjectGuardTest, LargeTextOfOtherKindsStaysAsItIs) {
     // Strings with brackets, parentheses, keywords and comment signs inside count once each.
     std::string strings = "[";

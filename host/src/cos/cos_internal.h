@@ -34,6 +34,10 @@ public:
     void NoteUnread(const std::string& what);
     const std::vector<std::string>& Unread() const { return m_unread; }
 
+    // Whether an object was made null because the budget had not enough left for it.
+    void NoteBudgetSpent() { m_budgetSpent = true; }
+    bool BudgetSpent() const { return m_budgetSpent; }
+
     // An object stream made null when the document was opened: qpdf's complaint that it is no
     // stream, each time an object in it is looked for, is our own doing.
     void NoteNulledObjectStream(int number) { m_nulledObjectStreams.insert(number); }
@@ -48,6 +52,7 @@ public:
 private:
     QPDF* m_qpdf;
     size_t m_left;
+    bool m_budgetSpent = false;
     std::vector<std::string> m_unread;
     std::set<std::string> m_unreadSeen;
     std::set<int> m_nulledObjectStreams;

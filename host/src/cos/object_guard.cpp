@@ -162,6 +162,7 @@ void AdmitToBudget(QPDF& q, DocState& state, std::vector<Measured> measured,
                      [](const Measured& a, const Measured& b) { return a.elements < b.elements; });
     for (const Measured& m : measured) {
         if (state.Take(m.elements * limits::kBytesPerElement)) continue;
+        state.NoteBudgetSpent();
         MakeNull(q, state, m.og,
                  std::string(m.objectStream ? "an object stream of " : "") +
                      std::to_string(m.elements) +

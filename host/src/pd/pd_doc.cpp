@@ -92,6 +92,15 @@ private:
     QPDF* m_qpdf;
 };
 
+// A document that cannot be opened once the objects beyond its budget are null is not damaged
+// but too large: said so, rather than that it cannot be repaired.
+void ThrowIfTooLarge(const cos::DocState& state, const std::string& path) {
+    if (!state.BudgetSpent()) return;
+    throw Error(errLimitExceeded, path + ": its objects need more than the " +
+                                      cos::SizeText(limits::Current().maxDocumentMemoryBytes) +
+                                      " of memory allowed for one document");
+}
+
 detail::PDDocImpl* NewDocImpl(std::shared_ptr<QPDF> qpdf) {
     auto* doc = new detail::PDDocImpl;
     doc->cos.qpdf = std::move(qpdf);
@@ -195,6 +204,7 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
         if (DrainWarningsNotingRebuild(*qpdf)) repaired = true;
     } catch (const QPDFExc& e) {
         cos::DrainWarnings(*qpdf);
+        ThrowIfTooLarge(registration.State(), path);
         switch (e.getErrorCode()) {
             case qpdf_e_password:
                 throw Error(errNeedPassword, path);
@@ -205,11 +215,13 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
         }
     } catch (const Error&) {
         cos::DrainWarnings(*qpdf);
+        ThrowIfTooLarge(registration.State(), path);
         throw;
     } catch (const std::bad_alloc&) {
         throw Error(errOutOfMemory, path);
     } catch (const std::exception& e) {
         cos::DrainWarnings(*qpdf);
+        ThrowIfTooLarge(registration.State(), path);
         throw Error(errDamagedPDF, path + ": " + e.what());
     }
     cos::DrainWarnings(*qpdf);
