@@ -21,6 +21,8 @@ constexpr int kCodesNamed = 8;
 constexpr int kPagesNamed = 20;
 // Pages with content warnings that get a sentence of their own; one more sentence counts the rest.
 constexpr size_t kWarningPagesNamed = 10;
+// Parts of the document left unread that get a sentence of their own; one more counts the rest.
+constexpr size_t kUnreadPartsNamed = 5;
 
 std::string Message(int id) { return Service.GetStringByID(id); }
 
@@ -452,6 +454,13 @@ void AddDocumentProblems(DocumentRecord& document) {
     }
     if (document.pageTreeRepaired) {
         AddProblem(problems, problemcode::kPageTreeRepaired, Message(236));
+    }
+    const auto& unread = document.unreadParts;
+    for (size_t i = 0; i < unread.size() && i < kUnreadPartsNamed; ++i)
+        AddProblem(problems, problemcode::kPartsUnread, Fill(250, {}, {unread[i]}));
+    if (unread.size() > kUnreadPartsNamed) {
+        const auto more = static_cast<long long>(unread.size() - kUnreadPartsNamed);
+        AddProblem(problems, problemcode::kPartsUnread, Fill(more == 1 ? 251 : 252, {more}));
     }
     AddContentWarnings(problems, document.contentWarnings);
     if (document.fontsUsed < document.fontsPresent) {

@@ -37,6 +37,7 @@ inline constexpr const char* kFontsUnused = "fonts-unused";
 inline constexpr const char* kXfaForm = "xfa-form";
 inline constexpr const char* kNoFonts = "no-fonts";
 inline constexpr const char* kContentWarnings = "content-warnings";
+inline constexpr const char* kPartsUnread = "parts-unread";
 }  // namespace problemcode
 
 // One problem: its stable code and a sentence in the run's language.
@@ -170,6 +171,9 @@ struct DocumentRecord {
     // Pages whose content names resources that the file has but that could not be read (an
     // object too large or nested too deep to read, or damaged): the fonts in them are missing.
     std::vector<int> unreadableResourcePages;  // 0-based, ascending
+    // What the host left unread of the document because it passes a bound, each part a
+    // sentence naming the object; it grows while the run reads the document.
+    std::vector<std::string> unreadParts;
     std::vector<FontProblem> problems;
 };
 

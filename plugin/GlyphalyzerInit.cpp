@@ -244,6 +244,9 @@ bool PluginImportReplaceAndRegister() {
         gContentWarningsVersion = gContentWarningsHFT ? version : 0;
         if (gContentWarningsHFT) break;
     }
+    // Without it the report cannot say which parts of a document too large were left unread.
+    gUnreadPartsHFT =
+        static_cast<UnreadPartsTable*>(gCoreHFT->AcquireTable("UnreadParts", MakeVersion(1, 0)));
     return true;
 }
 

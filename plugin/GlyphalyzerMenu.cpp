@@ -162,6 +162,21 @@ void WriteRequestedData(PDDoc doc, const ReportRecord& record, const std::string
     }
 }
 
+// What the host has left unread of the document so far, and the document's problems with it.
+// Reading the fonts for their pages can leave more unread: called again once they are made.
+void NoteUnreadParts(DocumentRecord& document, PDDoc doc) {
+    document.unreadParts.clear();
+    if (gUnreadPartsHFT) {
+        const ASInt32 parts = gUnreadPartsHFT->PDDocGetNumUnreadParts(doc);
+        for (ASInt32 i = 0; i < parts; ++i) {
+            char text[1024];
+            if (gUnreadPartsHFT->PDDocGetUnreadPart(doc, i, text, sizeof text) >= 0)
+                document.unreadParts.emplace_back(text);
+        }
+    }
+    AddDocumentProblems(document);
+}
+
 // The document's record, from what the run found before any font page is made.
 void FillDocumentRecord(DocumentRecord& document, PDDoc doc, AVDoc avDoc, std::string docName,
                         const std::string& producer, CFontPresentGlyphs& store,
@@ -185,7 +200,7 @@ void FillDocumentRecord(DocumentRecord& document, PDDoc doc, AVDoc avDoc, std::s
     }
     document.pageTreeRepaired = (gPDModelHFT->PDDocGetFlags(doc) & kPDDocPageTreeRebuilt) != 0;
     document.xfaForm = DocContainsXFAAcroForm(doc);
-    AddDocumentProblems(document);
+    NoteUnreadParts(document, doc);
 }
 
 std::string FormatMessage(int id, int a, int b, int c = 0, int d = 0) {
@@ -300,6 +315,7 @@ void ReportRun::Run() {
     const int lastGeneralInfoPage = pGeneralInfo->GetInsertPosition();
     pGeneralInfo->Release();
 
+    NoteUnreadParts(m_glyphalyzer.GetReportRecord().document, doc);
     if (summary)
         summary->Build(m_glyphalyzer.GetReportRecord(), m_glyphalyzer.GetFontBookmarks(),
                        lastGeneralInfoPage);
@@ -334,6 +350,7 @@ void ReportRun::RecordFontsOnly(PDDoc doc, AVDoc avDoc, const std::string& docNa
         // Stopped as a report would be: the data holds the fonts made so far.
         if (!pProgressBar->IsActive()) break;
     }
+    NoteUnreadParts(m_glyphalyzer.GetReportRecord().document, doc);
     WriteRequestedData(doc, m_glyphalyzer.GetReportRecord(), dataPath);
 }
 

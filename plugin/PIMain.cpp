@@ -22,6 +22,7 @@ RunRequestTable* gRunRequestHFT = nullptr;
 ExtractsAsTable* gExtractsAsHFT = nullptr;
 ContentWarningsTable* gContentWarningsHFT = nullptr;
 ASUns32 gContentWarningsVersion = 0;
+UnreadPartsTable* gUnreadPartsHFT = nullptr;
 ASUns32 gCoreVersion = 0;
 ASUns32 gAcroSupportVersion = 0;
 const char* gPluginModulePath = nullptr;
@@ -78,6 +79,7 @@ bool ImportHostTables(CoreTable* core) {
     gExtractsAsHFT = nullptr;
     gContentWarningsHFT = nullptr;
     gContentWarningsVersion = 0;
+    gUnreadPartsHFT = nullptr;
     gCoreVersion = 0;
     gAcroSupportVersion = 0;
     SetPluginLimits(PluginLimits());

@@ -29,6 +29,8 @@ extern ExtractsAsTable* gExtractsAsHFT;
 extern ContentWarningsTable* gContentWarningsHFT;
 // The version of it the host granted; from 1.1 it tells resources that could not be read.
 extern ASUns32 gContentWarningsVersion;
+// Optional: null when the host does not tell what of a document it left unread.
+extern UnreadPartsTable* gUnreadPartsHFT;
 
 // Versions the host granted (major * 65536 + minor).
 extern ASUns32 gCoreVersion;

@@ -161,6 +161,9 @@ const MessageResource englResources[] = {
     {247, "and %i more pages with content warnings"},
     {248, "Resources of %i page(s) cannot be read, fonts in them are missing: %s"},
     {249, "Resources of %i page(s) cannot be read: fonts are missing"},
+    {250, "Document not read in full: %s"},
+    {251, "and %i more part not read"},
+    {252, "and %i more parts not read"},
     {0, nullptr},
 };
 
@@ -304,6 +307,9 @@ const MessageResource deuResources[] = {
     {247, "und %i weitere Seiten mit Warnungen zum Inhalt"},
     {248, "Ressourcen von %i Seite(n) nicht lesbar, ihre Fonts fehlen: %s"},
     {249, "Ressourcen von %i Seite(n) nicht lesbar: Fonts fehlen"},
+    {250, "Dokument nicht vollständig gelesen: %s"},
+    {251, "und %i weiterer Teil nicht gelesen"},
+    {252, "und %i weitere Teile nicht gelesen"},
     {0, nullptr},
 };
 

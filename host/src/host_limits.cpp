@@ -10,6 +10,9 @@ Limits Limits::Low() {
     // The font resources of a page of five thousand fonts are still read.
     low.maxObjectElements = 100'000;
     low.maxObjectStreamBytesPerDocument = size_t{8} << 20;
+    // 262 144 elements: the test documents of five thousand fonts are still read whole, and
+    // three objects of the low bound's size are more than it.
+    low.maxDocumentMemoryBytes = size_t{64} << 20;
     low.maxPageContentBytes = uint64_t{4} << 20;
     low.maxPageOperators = 100'000;
     low.maxPageItems = 50'000;

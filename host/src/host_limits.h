@@ -41,6 +41,23 @@ struct Limits {
     // object streams read as null.
     size_t maxObjectStreamBytesPerDocument = size_t{512} << 20;
 
+    // Memory the objects of one document may take once qpdf has built them, with the decoded
+    // data of its streams that clients hold open. Every bound above holds for one object; this
+    // one holds for their sum: eight fonts, each with a /Differences array of 900 000 names in
+    // an object stream of its own (a 24 KB file), took 4 GB, each bound kept. qpdf builds an
+    // element at 230 to 300 bytes (counted as limits::kBytesPerElement), and the report builds
+    // the elements of the fonts it copies as much again, so that what this budget admits costs
+    // up to twice what it says: 320 MiB (1.3 million elements) kept the runs of every hostile
+    // document tried below 900 MB, bombs in its streams beside the objects included. It is
+    // also what the largest documents the program reads in less than 1 GB build: the
+    // benchmark's text document of 10 000 pages holds some 300 000 elements, one of 40 000
+    // pages 1.25 million (800 MB in all). The objects are measured when the document is
+    // opened and admitted the smallest first; those beyond it read as null (a document that
+    // cannot be opened without them is refused as too large), and a stream opened beyond it
+    // gives no data, each a part of the document left unread (host/src/cos/object_guard.cpp,
+    // cos_stream.cpp).
+    size_t maxDocumentMemoryBytes = size_t{320} << 20;
+
     // ---------------------------------------------------------------------------------------
     // Page content (host/src/pde)
     // ---------------------------------------------------------------------------------------
@@ -183,6 +200,11 @@ constexpr size_t kMaxOperands = 64;
 // Glyphs of one embedded font program whose CID, 'post' name or cmap entry is read. A font
 // program addresses at most 65 536 glyphs; reading each costs microseconds.
 constexpr size_t kMaxProgramGlyphsRead = 65'536;
+
+// Memory counted for one element of an object (a number, name, string, array or dictionary)
+// as qpdf 11 builds it, with what the allocator adds: some 230 bytes were measured for a
+// number in an array, 260 for a name and 300 for an empty array.
+constexpr size_t kBytesPerElement = 256;
 
 }  // namespace limits
 

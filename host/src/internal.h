@@ -89,7 +89,8 @@ ASAtom Intern(const char* str);
 const char* AtomName(ASAtom atom);  // "" for unknown atoms
 
 // Documents (host/src/pd). OpenPDDoc opens read-only (never writes the file); it throws
-// host::Error errFileOpen, errNotPDF, errNeedPassword or errDamagedPDF.
+// host::Error errFileOpen, errNotPDF, errNeedPassword, errDamagedPDF or errLimitExceeded (a
+// document that cannot be opened within its memory budget).
 PDDoc OpenPDDoc(const std::string& path, const char* password);
 PDDoc NewPDDoc();
 void ClosePDDoc(PDDoc doc);  // drops one reference; frees at zero
@@ -111,6 +112,7 @@ FormsTable& FormsTableImpl();
 RunRequestTable& RunRequestTableImpl();
 ExtractsAsTable& ExtractsAsTableImpl();
 ContentWarningsTable& ContentWarningsTableImpl();
+UnreadPartsTable& UnreadPartsTableImpl();
 
 }  // namespace host
 

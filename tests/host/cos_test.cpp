@@ -1,14 +1,18 @@
 // The object layer: identity, types, dictionaries, bounded stream reading and deep copies.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pl_String.hh>
+#include <set>
 #include <sstream>
+#include <vector>
 
 #include "cos/cos_internal.h"
 #include "cos_support.h"
+#include "font/cmap.h"
 #include "host_limits.h"
 
 namespace {
@@ -210,7 +214,8 @@ TEST_F(CosTest, DecodedDataStopsAtTheStreamLimit) {
     EXPECT_EQ(data.size(), cap);
     const auto warnings = TheHost().TakeWarnings();
     ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_NE(warnings[0].find("ignored"), std::string::npos) << warnings[0];
+    EXPECT_EQ(warnings[0], "object " + Unwrap(stream).getObjGen().unparse(' ') +
+                               ": stream data inflates past 64 MB; the rest is not read");
 }
 
 TEST_F(CosTest, StringBytesOutliveTheTemporaryObject) {
@@ -297,6 +302,119 @@ TEST_F(CosTest, DeepCopyOfADirectFontIntoAnotherDocument) {
     }
     EXPECT_EQ(FileBytes(path), before);  // the input file is never written
     std::filesystem::remove_all(dir);
+}
+
+// Streams of a document that inflate past the bound of one stream, each read several ways: as
+// an open stream by a client, by the font reader, and through a copy in another document (as
+// the report reads the fonts it copies). What happened is said once per stream, naming the
+// object as the file numbers it, and nothing of what the decoder said when it was stopped.
+class CosLowTest : public costest::HostTest {
+protected:
+    CosLowTest() { hostLimits = Limits::Low(); }
+};
+
+TEST_F(CosLowTest, DataPastTheBoundIsNamedOnceByTheObjectOfTheFile) {
+    const std::string dir = fixtures::TempDir("cos-cut");
+    const std::string bomb = Deflate(std::string(2 * limits::Current().maxDecodedStreamBytes, 'A'));
+    std::string path;
+    {
+        auto q = fixtures::NewDocument();
+        auto font = q->makeIndirectObject(QPDFObjectHandle::parse(
+            "<< /Type /Font /Subtype /TrueType /BaseFont /Demo /FontDescriptor << /Type "
+            "/FontDescriptor /FontName /Demo /Flags 32 >> >>"));
+        font.getKey("/FontDescriptor")
+            .replaceKey("/FontFile2", q->makeIndirectObject(RawStream(*q, bomb, "/FlateDecode")));
+        font.replaceKey("/ToUnicode", q->makeIndirectObject(RawStream(*q, bomb, "/FlateDecode")));
+        auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+        resources.getKey("/Font").replaceKey("/F1", font);
+        fixtures::AddPage(*q, "BT /F1 12 Tf (A) Tj ET", resources);
+        path = fixtures::WriteAsStored(*q, dir + "/bombs.pdf");
+    }
+    {
+        Doc src(OpenPDDoc(path, ""));
+        Doc dest(NewPDDoc());
+        QPDFObjectHandle page = src.qpdf().getAllPages().at(0);
+        const CosObj font = src.Wrap(page.getKey("/Resources").getKey("/Font").getKey("/F1"));
+        const CosObj copy = cos.CosObjCopy(font, dest.cos(), true);
+        std::set<std::string> expected;
+        for (const bool original : {true, false}) {
+            const CosObj& f = original ? font : copy;
+            const CosObj file = cos.CosDictGet(cos.CosDictGet(f, "FontDescriptor"), "FontFile2");
+            const CosObj toUnicode = cos.CosDictGet(f, "ToUnicode");
+            for (const CosObj& stream : {file, toUnicode}) {
+                if (original) {
+                    expected.insert("object " + Unwrap(stream).getObjGen().unparse(' ') +
+                                    ": stream data inflates past 1 MB; the rest is not read");
+                }
+                for (int twice = 0; twice < 2; ++twice) {
+                    EXPECT_EQ(ReadAll(cos, stream, cosOpenFiltered).size(),
+                              limits::Current().maxDecodedStreamBytes);
+                    EXPECT_EQ(font::ReadStreamBounded(Unwrap(stream), 1000).size(), 1000u);
+                }
+            }
+        }
+        cos::DrainWarnings(dest.qpdf());
+        cos::DrainWarnings(src.qpdf());
+        const auto warnings = TheHost().TakeWarnings();
+        std::set<std::string> told;
+        for (const std::string& w : warnings) {
+            if (w.find("inflates past 1000 bytes") != std::string::npos) continue;
+            told.insert(w);
+        }
+        EXPECT_EQ(told, expected);
+        EXPECT_EQ(warnings.size(), 2 * expected.size());  // the cut at 1000 bytes, once each
+        // Parts of the file's document left unread, what was met through the copy included.
+        UnreadPartsTable& unread = UnreadPartsTableImpl();
+        EXPECT_EQ(unread.PDDocGetNumUnreadParts(dest), 0);
+        ASSERT_EQ(unread.PDDocGetNumUnreadParts(src), 4);
+        std::set<std::string> parts;
+        for (ASInt32 i = 0; i < 4; ++i) {
+            char text[200];
+            const ASInt32 length = unread.PDDocGetUnreadPart(src, i, text, sizeof text);
+            EXPECT_EQ(length, static_cast<ASInt32>(std::strlen(text)));
+            parts.insert(text);
+        }
+        EXPECT_TRUE(std::includes(parts.begin(), parts.end(), expected.begin(), expected.end()));
+        char small[8];
+        EXPECT_EQ(unread.PDDocGetUnreadPart(src, 0, small, sizeof small),
+                  static_cast<ASInt32>(expected.begin()->size()));
+        EXPECT_EQ(std::strlen(small), sizeof small - 1);
+        EXPECT_EQ(unread.PDDocGetUnreadPart(src, 4, small, sizeof small), -1);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+// Data that clients hold open counts with the document's objects: a stream opened beyond what
+// the budget has left reads empty and is named as a part not read, and closing a stream gives
+// its memory back.
+TEST_F(CosLowTest, StreamsHeldOpenBeyondTheBudgetReadEmpty) {
+    Doc d(NewPDDoc());
+    const size_t cap = limits::Current().maxDecodedStreamBytes;
+    const size_t fit = limits::Current().maxDocumentMemoryBytes / cap;
+    const CosObj stream = d.Wrap(d.qpdf().makeIndirectObject(
+        RawStream(d.qpdf(), Deflate(std::string(cap, 'A')), "/FlateDecode")));
+    char byte = 0;
+    std::vector<ASStm> open;
+    for (size_t i = 0; i < fit; ++i) {
+        open.push_back(cos.CosStreamOpenStm(stream, cosOpenFiltered));
+        EXPECT_EQ(cos.ASStmRead(&byte, 1, 1, open.back()), 1);
+    }
+    ASStm beyond = cos.CosStreamOpenStm(stream, cosOpenFiltered);
+    EXPECT_EQ(cos.ASStmRead(&byte, 1, 1, beyond), 0);
+    cos.ASStmClose(beyond);
+    cos.ASStmClose(open.back());
+    open.back() = cos.CosStreamOpenStm(stream, cosOpenFiltered);
+    EXPECT_EQ(cos.ASStmRead(&byte, 1, 1, open.back()), 1);
+    for (ASStm stm : open) cos.ASStmClose(stm);
+
+    const std::string what = "object " + Unwrap(stream).getObjGen().unparse(' ') +
+                             ": stream data not read: more than is left of the memory allowed "
+                             "for the document (64 MB)";
+    EXPECT_EQ(TheHost().TakeWarnings(), std::vector<std::string>{what});
+    ASSERT_EQ(UnreadPartsTableImpl().PDDocGetNumUnreadParts(d), 1);
+    char text[200];
+    UnreadPartsTableImpl().PDDocGetUnreadPart(d, 0, text, sizeof text);
+    EXPECT_EQ(text, what);
 }
 
 }  // namespace

@@ -60,6 +60,7 @@ TEST(Registry, ServesEachTableUpToItsVersion) {
         {"ContentWarnings", MakeVersion(1, 0), true},
         {"ContentWarnings", MakeVersion(1, 1), true},
         {"ContentWarnings", MakeVersion(1, 2), false},
+        {"UnreadParts", MakeVersion(1, 0), true},
     };
     for (const TableCase& c : cases) {
         EXPECT_EQ(LookupTable(c.name, c.version) != nullptr, c.present)

@@ -6,6 +6,7 @@
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pl_String.hh>
 
+#include "cos/cos_internal.h"
 #include "cos_support.h"
 #include "host_limits.h"
 
@@ -99,14 +100,9 @@ void WriteDocument(const std::string& path, const Shape& shape) {
     }
     object(4, "<< " + dict + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
                   "\nendstream");
-    // Entries of /W [1 4 2]: type, offset or object stream, generation or index.
     std::string entries;
     auto entry = [&entries](int type, long long field2, int field3) {
-        entries += static_cast<char>(type);
-        for (int shift = 24; shift >= 0; shift -= 8)
-            entries += static_cast<char>((field2 >> shift) & 0xFF);
-        entries += static_cast<char>((field3 >> 8) & 0xFF);
-        entries += static_cast<char>(field3 & 0xFF);
+        entries += fixtures::XRefStreamEntry(type, field2, field3);
     };
     offsets[6] = out.tellp();
     entry(0, 0, 0xFFFF);
@@ -180,6 +176,73 @@ TEST_F(ObjectGuardLowTest, ObjectsBeyondTheBoundReadAsNull) {
         // The rest of the document is read as usual.
         EXPECT_EQ(doc.qpdf().getAllPages().size(), 1u);
     }
+}
+
+// Fonts whose objects each stay inside the bound of one object, more of them than the document
+// may build together. They are admitted to the document's budget the smallest first: a small
+// font after the large ones is read, the large fonts beyond what is left read as null, each
+// named in a warning (and with an object stream, qpdf's complaints that it is no stream are not
+// passed on). Plain objects and object streams alike.
+TEST_F(ObjectGuardLowTest, ObjectsBeyondTheDocumentsBudgetReadAsNull) {
+    const size_t names = limits::Current().maxObjectElements - 100;
+    const size_t fit = limits::Current().maxDocumentMemoryBytes / limits::kBytesPerElement / names;
+    constexpr size_t kLarge = 4;
+    ASSERT_GE(fit, 1u);
+    ASSERT_LT(fit, kLarge);
+    std::string differences = "[0";
+    differences.reserve(3 * names + 4);
+    for (size_t i = 0; i < names; ++i) differences += " /a";
+    differences += "]";
+    const std::string large =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences " +
+        differences + " >> >>";
+    // Objects 5 to 8 the large fonts, 9 a small one.
+    std::vector<std::string> fonts(kLarge, large);
+    fonts.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    for (bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams ? "each font in an object stream" : "plain objects");
+        const std::string path = Path("budget.pdf");
+        fixtures::WriteFontObjects(fonts, objectStreams, path);
+        Doc doc(OpenPDDoc(path, ""));
+        for (size_t i = 0; i < fonts.size(); ++i) {
+            const int number = static_cast<int>(5 + i);
+            const bool kept = i < fit || i == kLarge;
+            EXPECT_EQ(doc.qpdf().getObjectByID(number, 0).isDictionary(), kept) << number;
+        }
+        EXPECT_EQ(doc.qpdf().getAllPages().size(), 1u);
+        cos::DrainWarnings(doc.qpdf());
+        size_t budgetWarnings = 0;
+        for (const std::string& w : TheHost().TakeWarnings()) {
+            EXPECT_EQ(w.find("supposed object stream"), std::string::npos) << w;
+            if (w.find("read as null") != std::string::npos &&
+                w.find("memory allowed for the document's objects") != std::string::npos)
+                ++budgetWarnings;
+        }
+        EXPECT_EQ(budgetWarnings, kLarge - fit);
+    }
+}
+
+// A document whose catalog is the largest of objects too many together: without it the
+// document cannot be opened, and it is refused as too large rather than as damaged.
+TEST_F(ObjectGuardLowTest, ADocumentThatNeedsWhatItsBudgetLeavesOutIsTooLarge) {
+    const size_t names = limits::Current().maxObjectElements - 100;
+    std::string differences = "[0";
+    for (size_t i = 0; i < names; ++i) differences += " /a";
+    const std::string large =
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences " +
+        differences + "] >> >>";
+    const std::string path = Path("too-large.pdf");
+    fixtures::WriteFontObjects({large, large}, false, path,
+                               "/Filler " + differences + " 0 0 0 0 0 0 0 0 0 0]");
+    Error refused(errNoError);
+    try {
+        ClosePDDoc(OpenPDDoc(path, ""));
+    } catch (const Error& e) {
+        refused = e;
+    }
+    EXPECT_EQ(refused.Code(), errLimitExceeded);
+    EXPECT_NE(refused.Detail().find("memory allowed for one document"), std::string::npos)
+        << refused.Detail();
 }
 
 TEST_F(ObjectGuardTest, LargeTextOfOtherKindsStaysAsItIs) {

@@ -607,6 +607,133 @@ TEST(HostileDocuments, FiveThousandFontsOnOnePageAreAllReported) {
 }
 
 // ---------------------------------------------------------------------------------------
+// More than a document may take together
+// ---------------------------------------------------------------------------------------
+
+// Text without its spaces: sentences broken into lines lose them at the breaks.
+std::string Unspaced(std::string text) {
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == ' '; }),
+               text.end());
+    return text;
+}
+
+// The red text of all the report's pages, the summary's document problems among it, without
+// its spaces.
+std::string AllRedText(QPDF& report) {
+    std::string red;
+    for (QPDFObjectHandle page : report.getAllPages()) red += reporttest::RedText(page);
+    return Unspaced(red);
+}
+
+// Fonts with /Differences arrays each just inside the bound of one object, more of them than a
+// document may build together (eight in object streams of their own took 4 GB from a file of
+// 24 KB). The fonts the document's budget holds, admitted the smallest first, are reported; the
+// others are named in the warnings and, on the summary, as parts of the document not read.
+TEST(HostileDocuments, FontsBeyondTheDocumentsBudgetAreNamedAsNotRead) {
+    const host::Limits low = host::Limits::Low();
+    const size_t names = low.maxObjectElements - 100;
+    const size_t fit = low.maxDocumentMemoryBytes / host::limits::kBytesPerElement / names;
+    constexpr size_t kLarge = 4;
+    ASSERT_GE(fit, 1u);
+    ASSERT_LT(fit, kLarge);
+    std::string differences = "[0";
+    for (size_t i = 0; i < names; ++i) differences += " /a";
+    differences += "]";
+    // Objects 5 to 8 the large fonts, 9 a small one.
+    std::vector<std::string> fonts;
+    for (size_t i = 0; i < kLarge; ++i)
+        fonts.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Large" + std::to_string(i) +
+                        " /Encoding << /Differences " + differences + " >> >>");
+    fonts.push_back("<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>");
+    std::vector<std::string> reported;
+    for (size_t i = 0; i < fit; ++i) reported.push_back("Large" + std::to_string(i));
+    reported.push_back("Courier");
+
+    for (bool objectStreams : {false, true}) {
+        SCOPED_TRACE(objectStreams ? "each font in an object stream" : "plain objects");
+        pagestest::ReportRunner runner(LowLimits());
+        runner.KeepSummary();
+        auto report =
+            runner.Run(fixtures::WriteFontObjects(fonts, objectStreams, runner.Path("budget.pdf")));
+        ASSERT_TRUE(report);
+        ExpectReadable(*report);
+        std::vector<std::string> fontPages;
+        for (const std::string& title : FontBookmarks(*report))
+            if (title != "Text-extraction summary") fontPages.push_back(title);
+        EXPECT_EQ(fontPages, reported);
+
+        const std::string red = AllRedText(*report);
+        const auto warnings = runner.TakeWarnings();
+        for (size_t i = fit; i < kLarge; ++i) {
+            const std::string object = std::to_string(5 + i) + " 0";
+            const std::string named = objectStreams ? "so are the objects in it (" + object + ")"
+                                                    : "object " + object + " read as null";
+            EXPECT_NE(red.find(Unspaced(named)), std::string::npos) << named << " in " << red;
+            EXPECT_EQ(std::count_if(
+                          warnings.begin(), warnings.end(),
+                          [&](const std::string& w) { return w.find(named) != std::string::npos; }),
+                      1)
+                << named;
+        }
+        EXPECT_NE(red.find(Unspaced("Document not read in full: ")), std::string::npos) << red;
+    }
+}
+
+// A font whose program and ToUnicode table, and a page whose content, inflate past the bound of
+// one stream. Each is said once, naming its object as the file numbers it, in the warnings and
+// as a part of the document not read; nothing of what the decoder said on being stopped (qpdf's
+// "input stream is complete but output may still be valid", told of "empty PDF", the report's
+// copy of the font) reaches the user.
+TEST(HostileDocuments, StreamsPastTheBoundAreNamedOnceByTheirObject) {
+    pagestest::ReportRunner runner(LowLimits());
+    runner.KeepSummary();
+    auto pdf = fixtures::NewDocument();
+    const std::string bomb = DeflatedSpaces("", 2);
+    auto flate = QPDFObjectHandle::newName("/FlateDecode");
+    auto font = fixtures::EmbeddedTrueType(*pdf);
+    font.getKey("/FontDescriptor")
+        .getKey("/FontFile2")
+        .replaceStreamData(bomb, flate, QPDFObjectHandle::newNull());
+    auto toUnicode = pagestest::Stream(*pdf, "");
+    toUnicode.replaceStreamData(bomb, flate, QPDFObjectHandle::newNull());
+    font.replaceKey("/ToUnicode", toUnicode);
+    AddHelloPage(*pdf, font);
+    auto page = fixtures::AddPage(
+        *pdf, "", FontResources({{"F2", fixtures::StandardFont(*pdf, "Helvetica")}}));
+    page.getKey("/Contents")
+        .replaceStreamData(DeflatedSpaces("BT /F2 12 Tf 72 700 Td (Boom) Tj ET", 2), flate,
+                           QPDFObjectHandle::newNull());
+    const std::string path = fixtures::WriteAsStored(*pdf, runner.Path("streams.pdf"));
+
+    std::vector<std::string> expected;
+    {
+        QPDF written;
+        written.processFile(path.c_str());
+        auto pages = written.getAllPages();
+        QPDFObjectHandle f = pages.at(0).getKey("/Resources").getKey("/Font").getKey("/F1");
+        for (QPDFObjectHandle stream : {f.getKey("/FontDescriptor").getKey("/FontFile2"),
+                                        f.getKey("/ToUnicode"), pages.at(1).getKey("/Contents")})
+            expected.push_back("object " + stream.getObjGen().unparse(' ') +
+                               ": stream data inflates past 1 MB; the rest is not read");
+    }
+
+    auto report = runner.Run(path);
+    ASSERT_TRUE(report);
+    ExpectReadable(*report);
+    const auto warnings = runner.TakeWarnings();
+    for (const std::string& w : warnings) {
+        EXPECT_EQ(w.find("input stream is complete"), std::string::npos) << w;
+        EXPECT_EQ(w.find("empty PDF"), std::string::npos) << w;
+    }
+    const std::string red = AllRedText(*report);
+    for (const std::string& what : expected) {
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(), what), 1) << what;
+        EXPECT_NE(red.find(Unspaced("Document not read in full: " + what)), std::string::npos)
+            << what << " in " << red;
+    }
+}
+
+// ---------------------------------------------------------------------------------------
 // Lowered bounds
 // ---------------------------------------------------------------------------------------
 

@@ -83,6 +83,8 @@ public:
     std::shared_ptr<QPDF> Run(const std::string& path);
     void KeepSummary() { m_keepSummary = true; }
     fixtures::RecordingUi& Ui() { return m_host->Ui(); }
+    // The host's warnings of the runs so far, taken.
+    std::vector<std::string> TakeWarnings() { return m_host->Host().TakeWarnings(); }
 
 private:
     std::unique_ptr<fixtures::PluginHost> m_host;

@@ -98,7 +98,8 @@ public:
     void UnloadPlugins();
 
     // Opens a PDF read-only as the active document shown at the page (0-based).
-    // Throws host::Error (errFileOpen, errNotPDF, errNeedPassword, errDamagedPDF).
+    // Throws host::Error (errFileOpen, errNotPDF, errNeedPassword, errDamagedPDF,
+    // errLimitExceeded for a document too large to open within its memory budget).
     AVDoc OpenActiveDocument(const std::string& path, const std::string& password, int page);
     void CloseActiveDocument();
 

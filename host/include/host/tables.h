@@ -717,6 +717,23 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------
+// "UnreadParts" (optional): what of a document the host left unread because it passes a bound.
+// ---------------------------------------------------------------------------------------
+class UnreadPartsTable {
+public:
+    virtual ~UnreadPartsTable() = default;
+    // The parts of the document left unread so far: objects read as null and stream data cut
+    // because they pass the host's bounds, each a sentence naming the object as the file
+    // numbers it ("object 12 0: stream data inflates past 64 MB; the rest is not read"), each
+    // once, in the order they were met. What is met reading a copy of the document's objects
+    // in another document counts with the document.
+    virtual ASInt32 PDDocGetNumUnreadParts(PDDoc doc) = 0;
+    // Part `index` (from 0) as UTF-8 into buffer, cut to bufSize - 1 bytes and terminated;
+    // returns its whole byte count, -1 when there is no such part.
+    virtual ASInt32 PDDocGetUnreadPart(PDDoc doc, ASInt32 index, char* buffer, ASInt32 bufSize) = 0;
+};
+
+// ---------------------------------------------------------------------------------------
 // "RunRequest" (optional): what a host without windows asks of the command it runs. A viewer
 // has no such table, and a plug-in then does what it does in a viewer.
 // ---------------------------------------------------------------------------------------

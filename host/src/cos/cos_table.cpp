@@ -1,11 +1,14 @@
 // The "Cos" table: low-level PDF objects on qpdf object handles.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <qpdf/QPDFObjGen.hh>
+#include <set>
+#include <vector>
 
 #include "cos/cos_internal.h"
 #include "host/font_entries.h"
@@ -14,6 +17,9 @@
 namespace host {
 
 namespace {
+
+// Levels of direct objects a copy follows; real objects nest a handful.
+constexpr int kMaxCopyDepth = 500;
 
 // String bytes handed out by CosStringValue stay valid while the document is open, even
 // when the caller's CosObj was a temporary.
@@ -34,6 +40,55 @@ QPDFObjectHandle IndirectInSource(detail::CosDocImpl* doc, QPDFObjectHandle oh) 
         slot.second = doc->qpdf->makeIndirectObject(oh);
     }
     return slot.second;
+}
+
+// Tells the document a copy went to which of its new streams are copies of which streams of
+// the original's document, so that what is said of their data names the objects of the file
+// they came from. The two are walked side by side, each object of the original once; objects
+// the copy shares with the original are not followed.
+void NoteCopiedStreams(QPDFObjectHandle original, QPDFObjectHandle copy) {
+    std::shared_ptr<cos::DocState> from = cos::StateOf(original.getOwningQPDF());
+    std::shared_ptr<cos::DocState> to = cos::StateOf(copy.getOwningQPDF());
+    if (!from || !to) return;
+    struct Step {
+        QPDFObjectHandle original;
+        QPDFObjectHandle copy;
+        int depth;
+    };
+    auto container = [](QPDFObjectHandle& oh) {
+        return oh.isDictionary() || oh.isArray() || oh.isStream();
+    };
+    std::vector<Step> steps{{original, copy, 0}};
+    std::set<QPDFObjGen> seen;
+    while (!steps.empty()) {
+        Step step = std::move(steps.back());
+        steps.pop_back();
+        QPDFObjectHandle& o = step.original;
+        QPDFObjectHandle& c = step.copy;
+        if (step.depth > kMaxCopyDepth) continue;
+        if (o.isIndirect()) {
+            if (c.isIndirect() && c.getOwningQPDF() == o.getOwningQPDF() &&
+                c.getObjGen() == o.getObjGen())
+                continue;
+            if (!seen.insert(o.getObjGen()).second) continue;
+        }
+        if (o.isStream()) {
+            if (!c.isStream()) continue;
+            if (o.isIndirect() && c.isIndirect()) to->NoteCopy(c.getObjGen(), from, o.getObjGen());
+            steps.push_back({o.getDict(), c.getDict(), step.depth + 1});
+        } else if (o.isDictionary()) {
+            if (!c.isDictionary()) continue;
+            for (auto& [key, value] : o.ditems())
+                if (container(value)) steps.push_back({value, c.getKey(key), step.depth + 1});
+        } else if (o.isArray()) {
+            if (!c.isArray()) continue;
+            const int n = std::min(o.getArrayNItems(), c.getArrayNItems());
+            for (int i = 0; i < n; ++i) {
+                QPDFObjectHandle item = o.getArrayItem(i);
+                if (container(item)) steps.push_back({item, c.getArrayItem(i), step.depth + 1});
+            }
+        }
+    }
 }
 
 CosStrings& StringsFor(detail::CosDocImpl* doc) {
@@ -77,7 +132,7 @@ CosObj NewObject(CosDoc doc, bool indirect, QPDFObjectHandle oh) {
 // are copied with qpdf's foreign-object copy (which follows their references once each),
 // indirect objects of dest itself are shared.
 QPDFObjectHandle CopyDirect(QPDF& dest, QPDFObjectHandle oh, int depth) {
-    if (depth > 500) throw Error(errLimitExceeded, "object nesting too deep");
+    if (depth > kMaxCopyDepth) throw Error(errLimitExceeded, "object nesting too deep");
     if (oh.isIndirect()) {
         if (oh.getOwningQPDF() == &dest) return oh;
         return dest.copyForeignObject(oh);
@@ -309,6 +364,7 @@ public:
         QPDFObjectHandle s = StreamOf(stream);
         auto* stm = new ASStmRec;
         stm->data = cos::StreamData(s, mode == cosOpenFiltered);
+        cos::KeepOpenStream(s, *stm);
         return stm;
     }
 
@@ -323,7 +379,10 @@ public:
         return static_cast<ASInt32>(n);
     }
 
-    void ASStmClose(ASStm stm) override { delete stm; }
+    void ASStmClose(ASStm stm) override {
+        if (stm && stm->charged) stm->charged->Give(stm->data.size());
+        delete stm;
+    }
 
     CosObj CosNewName(CosDoc doc, bool indirect, ASAtom name) override {
         return NewObject(doc, indirect,
@@ -378,6 +437,7 @@ public:
             } else {
                 copy = CopyDirect(to, oh, 0);
             }
+            NoteCopiedStreams(oh, copy);
             if (indirect && !copy.isIndirect()) copy = to.makeIndirectObject(copy);
             if (!indirect && copy.isIndirect() && !copy.isStream()) {
                 copy = CopyDirect(to, copy.unsafeShallowCopy(), 0);

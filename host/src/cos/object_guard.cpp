@@ -1,8 +1,9 @@
 // Objects too large for qpdf to build. qpdf builds every element of an object when the object is
 // first read, and reads all objects of an object stream at once after decoding the stream whole
-// in memory; one object of a hostile file could cost gigabytes that way. Before anything else is
-// read, the objects of a document are measured with a plain scan of their text, and those beyond
-// the bounds are made null.
+// in memory; one object of a hostile file could cost gigabytes that way, and many objects each
+// within the bounds as much together. Before anything else is read, the objects of a document
+// are measured with a plain scan of their text; those beyond the bounds, and those beyond what
+// the document's budget has left, are made null.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -110,19 +111,66 @@ size_t CountAllElements(const std::string& data, size_t limit) {
     return elements;
 }
 
-// Whether the value that starts at offset, with `room` bytes to the next object, holds more
-// elements than the bound. Each element takes at least a byte: only a value with that much room
-// is counted.
-bool Oversized(const char* file, size_t size, size_t value, size_t room) {
-    if (room <= limits::Current().maxObjectElements || value >= size) return false;
-    pdfsyntax::Lexer in = CountingLexer(std::string_view(file + value, size - value));
-    return CountValueElements(in, limits::Current().maxObjectElements) >
-           limits::Current().maxObjectElements;
+// The elements of the value that starts at offset, with `room` bytes to the next object,
+// counted up to one beyond the bound. Each element takes at least a byte: a value with room
+// for more than the bound is counted as qpdf reads it, on to its end wherever that is; a
+// smaller one within its room, so that a value without an end costs its room and no more.
+size_t CountObjectElements(const char* file, size_t size, size_t value, size_t room) {
+    if (value >= size) return 0;
+    const size_t limit = limits::Current().maxObjectElements;
+    const size_t scanned = room > limit ? size - value : std::min(room, size - value);
+    pdfsyntax::Lexer in = CountingLexer(std::string_view(file + value, scanned));
+    return CountValueElements(in, limit);
 }
 
-void MakeNull(QPDF& q, QPDFObjGen og, const std::string& why) {
+// The objects of each object stream, by the stream's number, as the cross-references say.
+using ObjectStreams = std::map<int, std::vector<QPDFObjGen>>;
+
+// Makes an object null, saying why; for an object stream, which objects go with it.
+void MakeNull(QPDF& q, DocState& state, QPDFObjGen og, const std::string& why,
+              const ObjectStreams& objectStreams) {
     q.replaceObject(og, QPDFObjectHandle::newNull());
-    RecordWarning(q.getFilename() + ": object " + og.unparse(' ') + " read as null: " + why);
+    std::string what = ObjectText(og) + " read as null: " + why;
+    if (auto members = objectStreams.find(og.getObj());
+        og.getGen() == 0 && members != objectStreams.end()) {
+        state.NoteNulledObjectStream(og.getObj());
+        constexpr size_t kNamed = 5;
+        what += "; so are the objects in it (";
+        for (size_t i = 0; i < members->second.size() && i < kNamed; ++i)
+            what += (i > 0 ? ", " : "") + members->second[i].unparse(' ');
+        if (members->second.size() > kNamed)
+            what += " and " + std::to_string(members->second.size() - kNamed) + " more";
+        what += ")";
+    }
+    RecordWarning(q.getFilename() + ": " + what);
+    state.NoteUnread(what);
+}
+
+// An object or object stream as the budget sees it: what qpdf would build of it.
+struct Measured {
+    QPDFObjGen og;
+    size_t elements;
+    bool objectStream;
+};
+
+// Admits the measured objects to the document's budget, the smallest first: what a document
+// cannot hold is given up in its largest pieces, and the many small objects that make its pages
+// and fonts are kept. Those that do not fit are made null.
+void AdmitToBudget(QPDF& q, DocState& state, std::vector<Measured> measured,
+                   const ObjectStreams& objectStreams) {
+    std::stable_sort(measured.begin(), measured.end(),
+                     [](const Measured& a, const Measured& b) { return a.elements < b.elements; });
+    for (const Measured& m : measured) {
+        if (state.Take(m.elements * limits::kBytesPerElement)) continue;
+        state.NoteBudgetSpent();
+        MakeNull(q, state, m.og,
+                 std::string(m.objectStream ? "an object stream of " : "") +
+                     std::to_string(m.elements) +
+                     " elements, more than is left of the memory allowed for the document's "
+                     "objects (" +
+                     SizeText(limits::Current().maxDocumentMemoryBytes) + ")",
+                 objectStreams);
+    }
 }
 
 std::string TooManyElements() {
@@ -161,48 +209,53 @@ private:
 
 // The objects qpdf finds when it rebuilds the cross-reference table of a damaged file: every
 // "n g obj" at the start of a line, the last one of a number winning. Those of more elements
-// than the bound are made null.
-void NullOversizedFoundObjects(QPDF& q, const char* file, size_t size) {
+// than the bound are made null, the others measured.
+void MeasureFoundObjects(QPDF& q, DocState& state, const char* file, size_t size,
+                         const ObjectStreams& objectStreams, std::vector<Measured>& measured) {
     struct Found {
-        size_t offset;
         size_t value;
         QPDFObjGen og;
     };
-    // Objects with room for too many elements: where their values start, and the room.
-    std::map<QPDFObjGen, std::pair<size_t, size_t>> candidates;
+    // Where the values start, and the room to the next object.
+    std::map<QPDFObjGen, std::pair<size_t, size_t>> found;
     std::optional<Found> previous;
     auto close = [&](size_t end) {
-        if (previous && end > previous->value &&
-            end - previous->value > limits::Current().maxObjectElements)
-            candidates[previous->og] = {previous->value, end - previous->value};
+        if (previous && end > previous->value)
+            found[previous->og] = {previous->value, end - previous->value};
     };
     for (size_t pos = 0; pos < size;) {
         QPDFObjGen og;
         size_t value = 0;
         if (ReadObjectHeader(file, size, pos, &og, &value)) {
             close(pos);
-            candidates.erase(og);  // a later object of the number replaces the earlier one
-            previous = Found{pos, value, og};
+            found.erase(og);  // a later object of the number replaces the earlier one
+            previous = Found{value, og};
         }
         while (pos < size && file[pos] != '\n' && file[pos] != '\r') ++pos;
         ++pos;
     }
     close(size);
-    for (const auto& [og, value] : candidates)
-        if (Oversized(file, size, value.first, value.second)) MakeNull(q, og, TooManyElements());
+    for (const auto& [og, value] : found) {
+        const size_t elements = CountObjectElements(file, size, value.first, value.second);
+        if (elements > limits::Current().maxObjectElements) {
+            MakeNull(q, state, og, TooManyElements(), objectStreams);
+        } else {
+            measured.push_back({og, elements, false});
+        }
+    }
 }
 
 }  // namespace
 
-void NullOversizedObjects(QPDF& q, const std::string& path) {
+void NullOversizedObjects(QPDF& q, const std::string& path, DocState& state) {
     std::vector<std::pair<qpdf_offset_t, QPDFObjGen>> located;
-    std::set<int> objectStreams;
+    ObjectStreams objectStreams;
     const auto& xref = q.getXRefTable();
     for (const auto& [og, entry] : xref) {
         if (entry.getType() == 1) {
             located.emplace_back(entry.getOffset(), og);
         } else if (entry.getType() == 2) {
-            objectStreams.insert(entry.getObjStreamNumber());
+            objectStreams[entry.getObjStreamNumber()].push_back(og);
         }
     }
     std::sort(located.begin(), located.end());
@@ -210,6 +263,7 @@ void NullOversizedObjects(QPDF& q, const std::string& path) {
     const MappedFile mapped(path);
     const char* file = mapped.Data();
     const size_t size = mapped.Size();
+    std::vector<Measured> measured;
     bool rebuilt = false;  // qpdf will rebuild the cross-references when it reads the objects
     for (size_t i = 0; i < located.size();) {
         const qpdf_offset_t offset = located[i].first;
@@ -224,17 +278,26 @@ void NullOversizedObjects(QPDF& q, const std::string& path) {
             if (offset == 0) continue;  // qpdf reads these as null
             if (!header || located[k].second != og) {
                 rebuilt = true;
-            } else if (end > value && Oversized(file, size, value, end - value)) {
-                MakeNull(q, og, TooManyElements());
+            } else if (end > value) {
+                const size_t elements = CountObjectElements(file, size, value, end - value);
+                if (elements > limits::Current().maxObjectElements) {
+                    MakeNull(q, state, og, TooManyElements(), objectStreams);
+                } else {
+                    measured.push_back({og, elements, false});
+                }
             }
         }
         i = next;
     }
-    if (rebuilt && file) NullOversizedFoundObjects(q, file, size);
+    if (rebuilt && file) {
+        // The objects as qpdf will find them take the place of those the table names.
+        measured.clear();
+        MeasureFoundObjects(q, state, file, size, objectStreams, measured);
+    }
 
     // An object stream that is made null leaves every object in it null.
     size_t decoded = 0;
-    for (int number : objectStreams) {
+    for (const auto& [number, members] : objectStreams) {
         const QPDFObjGen og(number, 0);
         auto entry = xref.find(og);
         if (entry == xref.end()) continue;  // no such object: qpdf finds nothing in it
@@ -250,20 +313,24 @@ void NullOversizedObjects(QPDF& q, const std::string& path) {
             QPDFObjectHandle stream = q.getObjectByID(number, 0);
             if (!stream.isStream()) continue;  // qpdf reports that itself
             bool ok = false;
-            const std::string data = StreamData(stream, true, &ok);
+            const std::string data = StreamData(stream, true, &ok, false);
             decoded += data.size();
             if (!ok) continue;  // undecodable: qpdf gives up on it as well
             if (data.size() >= limits::Current().maxDecodedStreamBytes) {
                 why = "an object stream decoding to " +
                       std::to_string(limits::Current().maxDecodedStreamBytes) + " bytes or more";
-            } else if (CountAllElements(data, limits::Current().maxObjectElements) >
-                       limits::Current().maxObjectElements) {
+            } else if (const size_t elements =
+                           CountAllElements(data, limits::Current().maxObjectElements);
+                       elements > limits::Current().maxObjectElements) {
                 why = "an object stream of more than " +
                       std::to_string(limits::Current().maxObjectElements) + " elements";
+            } else {
+                measured.push_back({og, elements, true});
             }
         }
-        if (!why.empty()) MakeNull(q, og, why);
+        if (!why.empty()) MakeNull(q, state, og, why, objectStreams);
     }
+    AdmitToBudget(q, state, std::move(measured), objectStreams);
 }
 
 }  // namespace host::cos

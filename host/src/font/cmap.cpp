@@ -7,10 +7,9 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <qpdf/Pipeline.hh>
 #include <set>
-#include <stdexcept>
 
+#include "cos/cos_internal.h"
 #include "host_limits.h"
 #include "syntax/cmap_reader.h"
 
@@ -21,26 +20,6 @@
 namespace host::font {
 
 namespace {
-
-// Collects a stream's decoded bytes and stops the decoding once it has enough.
-class BoundedSink final : public Pipeline {
-public:
-    struct Full : std::runtime_error {
-        Full() : std::runtime_error("decoded data limit reached") {}
-    };
-    BoundedSink(std::string& out, size_t maxBytes)
-        : Pipeline("bounded sink", nullptr), m_out(out), m_max(maxBytes) {}
-    void write(unsigned char const* data, size_t len) override {
-        size_t room = m_max - m_out.size();
-        m_out.append(reinterpret_cast<const char*>(data), std::min(room, len));
-        if (len > room) throw Full();
-    }
-    void finish() override {}
-
-private:
-    std::string& m_out;
-    size_t m_max;
-};
 
 uint32_t CodeValue(const std::string& bytes) {
     uint32_t v = 0;
@@ -483,16 +462,7 @@ std::shared_ptr<const ToUnicodeMap> ParseToUnicode(const std::string& text) {
 }
 
 std::string ReadStreamBounded(QPDFObjectHandle stream, size_t maxBytes) {
-    std::string out;
-    if (!stream.isStream()) return out;
-    BoundedSink sink(out, maxBytes);
-    try {
-        stream.pipeStreamData(&sink, 0, qpdf_dl_generalized, true, false);
-    } catch (const BoundedSink::Full&) {
-    } catch (const std::exception&) {
-        out.clear();
-    }
-    return out;
+    return cos::BoundedStreamData(stream, maxBytes);
 }
 
 }  // namespace host::font

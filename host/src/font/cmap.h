@@ -90,7 +90,8 @@ private:
 // host_limits.h); an empty map when it has no usable mapping.
 std::shared_ptr<const ToUnicodeMap> ParseToUnicode(const std::string& text);
 
-// Decoded data of a stream, at most maxBytes of it; empty when it cannot be decoded.
+// Decoded data of a stream, at most maxBytes of it; empty when it cannot be decoded. A stream
+// cut at maxBytes is said once as a part of its document left unread (cos::BoundedStreamData).
 std::string ReadStreamBounded(QPDFObjectHandle stream, size_t maxBytes);
 
 }  // namespace host::font

@@ -50,6 +50,7 @@ const TableEntry kTables[] = {
     {"RunRequest", MakeVersion(1, 1), Get<RunRequestTable, RunRequestTableImpl>},
     {"ExtractsAs", MakeVersion(1, 0), Get<ExtractsAsTable, ExtractsAsTableImpl>},
     {"ContentWarnings", MakeVersion(1, 1), Get<ContentWarningsTable, ContentWarningsTableImpl>},
+    {"UnreadParts", MakeVersion(1, 0), Get<UnreadPartsTable, UnreadPartsTableImpl>},
 };
 
 }  // namespace

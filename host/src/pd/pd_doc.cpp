@@ -20,6 +20,7 @@
 #include "cos/cos_internal.h"
 #include "font/font_api.h"
 #include "host/temp_files.h"
+#include "host_limits.h"
 #include "pd/file_source.h"
 #include "pd/pd_internal.h"
 #include "text/text_internal.h"
@@ -121,6 +122,36 @@ std::shared_ptr<QPDF> NewQpdf() {
     return qpdf;
 }
 
+// A document's budget and record of what was left unread, there from the start of its
+// opening, so that what opening it reads is counted and told with it; dropped again when the
+// opening fails, else when the document is closed.
+class StateRegistration {
+public:
+    explicit StateRegistration(QPDF& qpdf) : m_qpdf(&qpdf) {
+        cos::RegisterDoc(
+            std::make_shared<cos::DocState>(qpdf, limits::Current().maxDocumentMemoryBytes));
+    }
+    ~StateRegistration() {
+        if (m_qpdf) cos::UnregisterDoc(m_qpdf);
+    }
+    StateRegistration(const StateRegistration&) = delete;
+    StateRegistration& operator=(const StateRegistration&) = delete;
+    cos::DocState& State() const { return *cos::StateOf(m_qpdf); }
+    void Keep() { m_qpdf = nullptr; }
+
+private:
+    QPDF* m_qpdf;
+};
+
+// A document that cannot be opened once the objects beyond its budget are null is not damaged
+// but too large: said so, rather than that it cannot be repaired.
+void ThrowIfTooLarge(const cos::DocState& state, const std::string& path) {
+    if (!state.BudgetSpent()) return;
+    throw Error(errLimitExceeded, path + ": its objects need more than the " +
+                                      cos::SizeText(limits::Current().maxDocumentMemoryBytes) +
+                                      " of memory allowed for one document");
+}
+
 detail::PDDocImpl* NewDocImpl(std::shared_ptr<QPDF> qpdf) {
     auto* doc = new detail::PDDocImpl;
     doc->cos.qpdf = std::move(qpdf);
@@ -180,9 +211,8 @@ bool RepairPageTree(QPDF& q, const std::string& why) {
 // Takes qpdf's pending warnings into the host's list, as cos::DrainWarnings does; true when
 // they tell that its recovery rebuilt the cross-reference table.
 bool DrainWarningsNotingRebuild(QPDF& q) {
-    if (!q.anyWarnings()) return false;
     bool rebuilt = false;
-    for (const QPDFExc& w : q.getWarnings()) {
+    for (const QPDFExc& w : cos::TakeWarnings(q)) {
         const std::string text = w.what();
         if (text.find("reconstruct cross-reference table") != std::string::npos) rebuilt = true;
         RecordWarning(text);
@@ -203,12 +233,13 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
     if (!header) throw Error(errNotPDF, path);
 
     auto qpdf = NewQpdf();
+    StateRegistration registration(*qpdf);
     bool repaired = false;
     bool pageTreeRebuilt = false;
     try {
         qpdf->processInputSource(pd::OpenFileSource(path), password ? password : "");
         repaired = DrainWarningsNotingRebuild(*qpdf);
-        cos::NullOversizedObjects(*qpdf, path);
+        cos::NullOversizedObjects(*qpdf, path, registration.State());
         // Reading the catalog and the page tree now turns a document that is broken beyond
         // qpdf's repair into an error here rather than in the middle of a run.
         QPDFObjectHandle root = qpdf->getRoot();
@@ -224,6 +255,7 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
         if (DrainWarningsNotingRebuild(*qpdf)) repaired = true;
     } catch (const QPDFExc& e) {
         cos::DrainWarnings(*qpdf);
+        ThrowIfTooLarge(registration.State(), path);
         switch (e.getErrorCode()) {
             case qpdf_e_password:
                 throw Error(errNeedPassword, path);
@@ -234,15 +266,18 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
         }
     } catch (const Error&) {
         cos::DrainWarnings(*qpdf);
+        ThrowIfTooLarge(registration.State(), path);
         throw;
     } catch (const std::bad_alloc&) {
         throw Error(errOutOfMemory, path);
     } catch (const std::exception& e) {
         cos::DrainWarnings(*qpdf);
+        ThrowIfTooLarge(registration.State(), path);
         throw Error(errDamagedPDF, path + ": " + e.what());
     }
     cos::DrainWarnings(*qpdf);
     auto* doc = NewDocImpl(std::move(qpdf));
+    registration.Keep();
     doc->path = path;
     doc->repaired = repaired;
     doc->pageTreeRebuilt = pageTreeRebuilt;
@@ -257,7 +292,9 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
 PDDoc NewPDDoc() {
     auto qpdf = NewQpdf();
     Translate(errGeneral, [&] { qpdf->emptyPDF(); });
+    StateRegistration registration(*qpdf);
     auto* doc = NewDocImpl(std::move(qpdf));
+    registration.Keep();
     doc->isNew = true;
     return doc;
 }
@@ -274,7 +311,10 @@ void ClosePDDoc(PDDoc doc) {
     doc->areas.clear();
     text::FreeFile(doc->file);
     doc->file = nullptr;
-    if (doc->cos.qpdf) cos::DrainWarnings(*doc->cos.qpdf);
+    if (doc->cos.qpdf) {
+        cos::DrainWarnings(*doc->cos.qpdf);
+        cos::UnregisterDoc(doc->cos.qpdf.get());
+    }
     delete doc;
 }
 

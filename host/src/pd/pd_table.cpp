@@ -463,10 +463,41 @@ public:
     void PDViewDestDestroy(const PDViewDestination& dest) override { pd::DestroyObject(dest.obj); }
 };
 
+class UnreadPartsTableImplClass final : public UnreadPartsTable {
+public:
+    ASInt32 PDDocGetNumUnreadParts(PDDoc doc) override {
+        const std::vector<std::string>* parts = PartsOf(doc);
+        return parts ? static_cast<ASInt32>(std::min<size_t>(parts->size(), INT32_MAX)) : 0;
+    }
+
+    ASInt32 PDDocGetUnreadPart(PDDoc doc, ASInt32 index, char* buffer, ASInt32 bufSize) override {
+        const std::vector<std::string>* parts = PartsOf(doc);
+        if (!parts || index < 0 || static_cast<size_t>(index) >= parts->size()) return -1;
+        const std::string& part = (*parts)[static_cast<size_t>(index)];
+        if (buffer && bufSize > 0) {
+            const size_t n = std::min(part.size(), static_cast<size_t>(bufSize) - 1);
+            std::memcpy(buffer, part.data(), n);
+            buffer[n] = '\0';
+        }
+        return static_cast<ASInt32>(std::min<size_t>(part.size(), INT32_MAX));
+    }
+
+private:
+    static const std::vector<std::string>* PartsOf(PDDoc doc) {
+        auto state = cos::StateOf(pd::DocOf(doc).cos.qpdf.get());
+        return state ? &state->Unread() : nullptr;
+    }
+};
+
 }  // namespace
 
 PDModelTable& PDModelTableImpl() {
     static PDModelTableImplClass table;
+    return table;
+}
+
+UnreadPartsTable& UnreadPartsTableImpl() {
+    static UnreadPartsTableImplClass table;
     return table;
 }
 
