@@ -396,6 +396,7 @@ void ForgetUnusedFonts(FontArea& area) {
             ++it;
         }
     }
+    area.forgetAt = std::max(kKeptUnusedFonts, 2 * area.loaded.size());
 }
 
 std::shared_ptr<LoadedFont> LoadUncached(QPDFObjectHandle dict) {
@@ -431,7 +432,8 @@ std::shared_ptr<LoadedFont> LoadFont(detail::CosDocImpl* doc, QPDFObjectHandle f
         auto it = area->loaded.find(fontDict.getObjGen());
         if (it != area->loaded.end()) return it->second;
         auto loaded = load();
-        if (area->loaded.size() >= font::kKeptUnusedFonts) font::ForgetUnusedFonts(*area);
+        if (area->loaded.size() >= std::max(font::kKeptUnusedFonts, area->forgetAt))
+            font::ForgetUnusedFonts(*area);
         area->loaded.emplace(fontDict.getObjGen(), loaded);
         return loaded;
     }

@@ -33,6 +33,7 @@ namespace host::font {
 // What the font area keeps per document (PDDocImpl::Area("font")).
 struct FontArea : detail::DocAreaState {
     std::map<QPDFObjGen, std::shared_ptr<LoadedFont>> loaded;
+    size_t forgetAt = 0;  // the size of `loaded` at which unused fonts are forgotten next
     std::vector<std::pair<QPDFObjectHandle, std::shared_ptr<LoadedFont>>> loadedDirect;
     std::map<QPDFObjGen, std::unique_ptr<detail::PDFontImpl>> fonts;
     std::vector<std::unique_ptr<detail::PDFontImpl>> directFonts;
@@ -43,7 +44,8 @@ struct FontArea : detail::DocAreaState {
 // The document's font state; null for a store without a document.
 FontArea* AreaOf(detail::CosDocImpl* doc);
 
-// Loaded fonts of objects a document keeps before it forgets those nothing else holds.
+// Loaded fonts of objects a document keeps before it forgets those nothing else holds; when
+// most of them are in use (one page of thousands of fonts) it looks again at twice as many.
 constexpr size_t kKeptUnusedFonts = 256;
 void ForgetUnusedFonts(FontArea& area);
 
