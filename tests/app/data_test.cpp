@@ -146,9 +146,16 @@ TEST_F(Data, FontsLostInResourcesThatCannotBeReadFailTheCheck) {
     struct Case {
         const char* name;
         datatest::LostFont how;
+        std::vector<std::string> codes;
     };
-    const Case cases[] = {{"too-large", datatest::LostFont::kFontDictionaryTooLarge},
-                          {"too-deep", datatest::LostFont::kFontNestedTooDeep}};
+    // The dictionary too large is also a part of the document left unread.
+    const Case cases[] = {
+        {"too-large",
+         datatest::LostFont::kFontDictionaryTooLarge,
+         {"no-fonts", "resources-unreadable", "parts-unread", "content-warnings"}},
+        {"too-deep",
+         datatest::LostFont::kFontNestedTooDeep,
+         {"no-fonts", "resources-unreadable", "content-warnings"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string pdf = datatest::LostFontPdf(dir + "/" + c.name + ".pdf", c.how);
@@ -163,8 +170,7 @@ TEST_F(Data, FontsLostInResourcesThatCannotBeReadFailTheCheck) {
             codes.push_back(p["code"]);
             if (p["code"] == "resources-unreadable") sentence = p["text"];
         }
-        EXPECT_EQ(codes, (std::vector<std::string>{"no-fonts", "resources-unreadable",
-                                                   "content-warnings"}));
+        EXPECT_EQ(codes, c.codes);
         EXPECT_EQ(sentence, "Resources of 1 page(s) cannot be read, fonts in them are missing: 1");
         EXPECT_EQ(datatest::SchemaErrors({json}), "");
         const ProgramResult text =
