@@ -2,25 +2,35 @@
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and
 # runs each for a while. See fuzz/README.
 #
-#   fuzz/run.sh [-t SECONDS] [-j PARALLEL] [-b BUILD_DIR] [TARGET...]
+#   fuzz/run.sh [-t SECONDS] [-j PARALLEL] [-b BUILD_DIR] [-r] [-k] [TARGET...]
 #
 # TARGETs default to all: content cmap tounicode tokenizer fontprogram run. Each runs SECONDS
-# (default 600) on seeds cut from the shared corpus (when ../shared/corpus exists) and the
-# small seeds of fuzz/seeds (fontprogram: programs made from Debian's font packages by
-# fuzz/seeds.py --fonts); PARALLEL targets run at once (default 1). What a target finds goes to
-# BUILD_DIR/fuzz-work/TARGET/artifacts; its log to BUILD_DIR/fuzz-work/TARGET.log. Exit status
-# 0 when no target found anything.
+# (default 600) on seeds cut from the shared corpus (when ../shared/corpus exists), the small
+# seeds of fuzz/seeds and the kept corpus of fuzz/corpus (fontprogram: programs made from
+# Debian's font packages by fuzz/seeds.py --fonts); PARALLEL targets run at once (default 1).
+# What a target finds goes to BUILD_DIR/fuzz-work/TARGET/artifacts; its log to
+# BUILD_DIR/fuzz-work/TARGET.log. Exit status 0 when no target found anything.
+#
+#   -r  seed only from the repository (fuzz/seeds, fuzz/corpus, samples/): what such a run
+#       finds descends from nothing but our own files, so it may be kept
+#   -k  after a clean run, merge what the target found into fuzz/corpus/TARGET, keeping only
+#       inputs that add coverage (libFuzzer's -merge=1); use it with -r, since the shared
+#       corpus and what is cut from it stay outside the repository
 set -eu
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$here/build-fuzz
 seconds=600
 parallel=1
-while getopts t:j:b: opt; do
+repo_only=0
+keep=0
+while getopts t:j:b:rk opt; do
     case $opt in
         t) seconds=$OPTARG ;;
         j) parallel=$OPTARG ;;
         b) build=$OPTARG ;;
-        *) echo "usage: fuzz/run.sh [-t SECONDS] [-j PARALLEL] [-b BUILD_DIR] [TARGET...]" >&2
+        r) repo_only=1 ;;
+        k) keep=1 ;;
+        *) echo "usage: fuzz/run.sh [-t SECONDS] [-j PARALLEL] [-b BUILD_DIR] [-r] [-k] [TARGET...]" >&2
            exit 1 ;;
     esac
 done
@@ -37,10 +47,13 @@ cmake --build "$build" -j"$(nproc)" --target "$@"
 work=$build/fuzz-work
 corpus=$here/../shared/corpus
 mkdir -p "$work"
+if [ "$repo_only" -eq 1 ]; then
+    corpus=/nonexistent
+fi
 if [ -d "$corpus" ] && [ ! -d "$work/corpus-seeds" ]; then
     /usr/bin/python3 "$here/fuzz/seeds.py" "$work/corpus-seeds" "$corpus"/*.pdf
 fi
-if [ ! -d "$work/font-seeds" ]; then
+if [ "$repo_only" -eq 0 ] && [ ! -d "$work/font-seeds" ]; then
     /usr/bin/python3 "$here/fuzz/seeds.py" --fonts "$work/font-seeds"
 fi
 
@@ -50,27 +63,37 @@ run_one() {
     mkdir -p "$dir/found" "$dir/artifacts"
     seeds=""
     [ -d "$here/fuzz/seeds/$t" ] && seeds="$here/fuzz/seeds/$t"
-    [ -d "$work/corpus-seeds/$t" ] && seeds="$seeds $work/corpus-seeds/$t"
-    [ -d "$work/font-seeds/$t" ] && seeds="$seeds $work/font-seeds/$t"
+    [ -d "$here/fuzz/corpus/$t" ] && seeds="$seeds $here/fuzz/corpus/$t"
+    if [ "$repo_only" -eq 0 ]; then
+        [ -d "$work/corpus-seeds/$t" ] && seeds="$seeds $work/corpus-seeds/$t"
+        [ -d "$work/font-seeds/$t" ] && seeds="$seeds $work/font-seeds/$t"
+    fi
     max_len=65536
     # Content, CMaps and whole documents are made of PDF's keywords and operators: spliced in
     # whole, they take the fuzzer to the interpreter's and the readers' branches far sooner.
     dict=-dict=$here/fuzz/dict/pdf.dict
     if [ "$t" = fontprogram ]; then dict=""; fi
     if [ "$t" = run ]; then
-        # Whole documents: the shared corpus itself and the bundled sample, read in place.
-        seeds=$here/samples
+        # Whole documents: generated hostile ones, the bundled sample and the shared corpus
+        # itself, read in place.
+        seeds="$seeds $here/samples"
         [ -d "$corpus" ] && seeds="$seeds $corpus"
         max_len=307200
     fi
     # Leaks of the GUI toolkit's one-time start-up are not ours.
-    LSAN_OPTIONS=suppressions=$here/tools/lsan.supp:print_suppressions=0 \
-    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout=60 \
+    export LSAN_OPTIONS=suppressions=$here/tools/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout=60 \
         -rss_limit_mb=2560 $dict -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
         "$dir/found" $seeds >"$dir.log" 2>&1 && status=0 || status=$?
     if [ "$status" -eq 0 ]; then
         echo "fuzz_$t: clean: $(grep -m1 -E 'stat::number_of_executed_units' "$dir.log" | tr -s ' ')"
+        if [ "$keep" -eq 1 ]; then
+            mkdir -p "$here/fuzz/corpus/$t"
+            "$build/fuzz/fuzz_$t" -merge=1 -max_len="$max_len" -timeout=60 -rss_limit_mb=2560 \
+                "$here/fuzz/corpus/$t" "$dir/found" >"$dir.merge.log" 2>&1
+            echo "fuzz_$t: fuzz/corpus/$t now holds $(ls "$here/fuzz/corpus/$t" | wc -l) inputs"
+        fi
     else
         echo "fuzz_$t: FOUND a problem (exit $status), see $dir.log and $dir/artifacts"
     fi
