@@ -69,6 +69,7 @@ run_one() {
         [ -d "$work/font-seeds/$t" ] && seeds="$seeds $work/font-seeds/$t"
     fi
     max_len=65536
+    timeout=60
     # Content, CMaps and whole documents are made of PDF's keywords and operators: spliced in
     # whole, they take the fuzzer to the interpreter's and the readers' branches far sooner.
     dict=-dict=$here/fuzz/dict/pdf.dict
@@ -79,18 +80,22 @@ run_one() {
         seeds="$seeds $here/samples"
         [ -d "$corpus" ] && seeds="$seeds $corpus"
         max_len=307200
+        # A whole report of a thousand fonts under the sanitizers takes a minute or more; the
+        # program's own bound of a minute per document is held by tools/hostile-sweep.py on a
+        # normal build.
+        timeout=300
     fi
     # Leaks of the GUI toolkit's one-time start-up are not ours.
     export LSAN_OPTIONS=suppressions=$here/tools/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout=60 \
+    "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" -timeout="$timeout" \
         -rss_limit_mb=2560 $dict -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
         "$dir/found" $seeds >"$dir.log" 2>&1 && status=0 || status=$?
     if [ "$status" -eq 0 ]; then
         echo "fuzz_$t: clean: $(grep -m1 -E 'stat::number_of_executed_units' "$dir.log" | tr -s ' ')"
         if [ "$keep" -eq 1 ]; then
             mkdir -p "$here/fuzz/corpus/$t"
-            "$build/fuzz/fuzz_$t" -merge=1 -max_len="$max_len" -timeout=60 -rss_limit_mb=2560 \
+            "$build/fuzz/fuzz_$t" -merge=1 -max_len="$max_len" -timeout="$timeout" -rss_limit_mb=2560 \
                 "$here/fuzz/corpus/$t" "$dir/found" >"$dir.merge.log" 2>&1
             echo "fuzz_$t: fuzz/corpus/$t now holds $(ls "$here/fuzz/corpus/$t" | wc -l) inputs"
         fi
