@@ -97,6 +97,11 @@ run_one() {
             mkdir -p "$here/fuzz/corpus/$t"
             "$build/fuzz/fuzz_$t" -merge=1 -max_len="$max_len" -timeout="$timeout" -rss_limit_mb=2560 \
                 "$here/fuzz/corpus/$t" "$dir/found" >"$dir.merge.log" 2>&1
+            # Whole documents: only the small ones are kept, so that the repository stays
+            # small; the others stay in the work folder for the next local run.
+            if [ "$t" = run ]; then
+                find "$here/fuzz/corpus/run" -type f -size +7k -exec mv {} "$dir/found/" \;
+            fi
             echo "fuzz_$t: fuzz/corpus/$t now holds $(ls "$here/fuzz/corpus/$t" | wc -l) inputs"
         fi
     else
