@@ -10,7 +10,7 @@
 # of groff's pdf.tmac). The documents' dates are the date of the manuals' edition below (or
 # SOURCE_DATE_EPOCH), so that the same source always gives the same PDF.
 set -eu
-edition=2026-12-16
+edition=2026-12-18
 here=$(cd "$(dirname "$0")/.." && pwd)
 dir=$here/resources/manuals
 tmp=$(mktemp -d)

@@ -13,6 +13,7 @@ Limits Limits::Low() {
     // 262 144 elements: the test documents of five thousand fonts are still read whole, and
     // three objects of the low bound's size are more than it.
     low.maxDocumentMemoryBytes = size_t{64} << 20;
+    low.maxCrossReferenceEntries = 500'000;
     low.maxPageContentBytes = uint64_t{4} << 20;
     low.maxPageOperators = 100'000;
     low.maxPageItems = 50'000;

@@ -52,11 +52,20 @@ struct Limits {
     // also what the largest documents the program reads in less than 1 GB build: the
     // benchmark's text document of 10 000 pages holds some 300 000 elements, one of 40 000
     // pages 1.25 million (800 MB in all). The objects are measured when the document is
-    // opened and admitted the smallest first; those beyond it read as null (a document that
-    // cannot be opened without them is refused as too large), and a stream opened beyond it
+    // opened and admitted, what the catalog reaches first, then the rest the smallest first;
+    // those beyond it read as null (a document that cannot be opened, or keeps no page,
+    // without them is refused as too large), and a stream opened beyond it
     // gives no data, each a part of the document left unread (host/src/cos/object_guard.cpp,
     // cos_stream.cpp).
     size_t maxDocumentMemoryBytes = size_t{320} << 20;
+
+    // Objects one document may declare: entries of its cross-references, or objects found
+    // where qpdf looks when it rebuilds them. qpdf holds each entry (some 80 bytes) whether an
+    // object stands behind it or not, before any other bound can act, and a compressed
+    // cross-reference stream of 200 KB declared 20 million (2.5 GB in qpdf alone, 5 GB in
+    // all). Real documents declare up to some 10^5 objects, the largest a few 10^5; a file of
+    // 2 million one-number objects took 830 MB in all. A document declaring more is refused.
+    size_t maxCrossReferenceEntries = 2'000'000;
 
     // ---------------------------------------------------------------------------------------
     // Page content (host/src/pde)

@@ -3,6 +3,7 @@
 // Large objects of other kinds (a long stream, text left behind by an update) stay as they are.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pl_String.hh>
 
@@ -222,27 +223,143 @@ TEST_F(ObjectGuardLowTest, ObjectsBeyondTheDocumentsBudgetReadAsNull) {
     }
 }
 
-// A document whose catalog is the largest of objects too many together: without it the
-// document cannot be opened, and it is refused as too large rather than as damaged.
-TEST_F(ObjectGuardLowTest, ADocumentThatNeedsWhatItsBudgetLeavesOutIsTooLarge) {
-    const size_t names = limits::Current().maxObjectElements - 100;
-    std::string differences = "[0";
-    for (size_t i = 0; i < names; ++i) differences += " /a";
-    const std::string large =
-        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences " +
-        differences + "] >> >>";
-    const std::string path = Path("too-large.pdf");
-    fixtures::WriteFontObjects({large, large}, false, path,
-                               "/Filler " + differences + " 0 0 0 0 0 0 0 0 0 0]");
-    Error refused(errNoError);
+// Objects 1, 2, ... of the given texts, then a cross-reference table naming each (or, with
+// xref false, none: qpdf finds them by rebuilding the table).
+void WritePlainObjects(const std::string& path, const std::vector<std::string>& objects,
+                       bool xref = true) {
+    std::string out = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(out.size());
+        out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    if (xref) {
+        const size_t at = out.size();
+        out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+        char entry[24];
+        for (size_t offset : offsets) {
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+            out += entry;
+        }
+        out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+               " /Root 1 0 R >>\nstartxref\n" + std::to_string(at) + "\n%%EOF\n";
+    }
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+// What opening the document throws; errNoError when it opens.
+Error OpenError(const std::string& path) {
     try {
         ClosePDDoc(OpenPDDoc(path, ""));
     } catch (const Error& e) {
-        refused = e;
+        return e;
     }
+    return Error(errNoError);
+}
+
+// A catalog, page tree and page that draws with font 4 and has its content in object 5.
+std::vector<std::string> OnePage(const std::string& fill = "") {
+    const std::string content = "BT /F1 12 Tf 72 720 Td (A) Tj ET";
+    return {
+        "<< /Type /Catalog /Pages 2 0 R " + fill + ">>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 " + fill + ">>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 4 0 "
+        "R >> >> /Contents 5 0 R " +
+            fill + ">>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"};
+}
+
+// A document whose catalog, page tree and page are each near the bound of one object: the
+// page is beyond what the budget has left once the others are in, and without it the document
+// cannot be reported. It is refused as too large rather than as damaged or empty.
+TEST_F(ObjectGuardLowTest, ADocumentThatNeedsWhatItsBudgetLeavesOutIsTooLarge) {
+    std::string filler = "/Filler [";
+    for (size_t i = 0; i < limits::Current().maxObjectElements - 100; ++i) filler += "/a ";
+    filler += "] ";
+    const std::string path = Path("too-large.pdf");
+    WritePlainObjects(path, OnePage(filler));
+    const Error refused = OpenError(path);
     EXPECT_EQ(refused.Code(), errLimitExceeded);
     EXPECT_NE(refused.Detail().find("memory allowed for one document"), std::string::npos)
         << refused.Detail();
+}
+
+// More one-number objects than the budget holds, which nothing uses, beside a small document:
+// what the catalog reaches is admitted first and the document read as usual. Of the many
+// objects left out, a hundred are named and the rest counted, where naming each took some
+// 500 bytes apiece (1.1 GB for two million).
+TEST_F(ObjectGuardLowTest, ObjectsNothingUsesGiveWayToThoseTheDocumentReaches) {
+    const size_t budget = limits::Current().maxDocumentMemoryBytes / limits::kBytesPerElement;
+    std::vector<std::string> objects = OnePage();
+    objects.resize(objects.size() + budget + 20'000, "1");
+    const std::string path = Path("unused.pdf");
+    WritePlainObjects(path, objects);
+    Doc doc(OpenPDDoc(path, ""));
+    EXPECT_EQ(doc.qpdf().getAllPages().size(), 1u);
+    EXPECT_TRUE(doc.qpdf().getObjectByID(4, 0).isDictionary());
+    const auto& unread = cos::StateOf(&doc.qpdf())->Unread();
+    ASSERT_EQ(unread.size(), 101u);
+    EXPECT_NE(unread.back().find("more objects read as null"), std::string::npos) << unread.back();
+    EXPECT_LE(TheHost().TakeWarnings().size(), 110u);
+}
+
+// Files that declare more objects than a document may have are refused before qpdf reads
+// their cross-references, which it holds whole whatever stands behind them: a compressed
+// cross-reference stream declares millions in a few kilobytes.
+TEST_F(ObjectGuardLowTest, DocumentsDeclaringTooManyObjectsAreRefused) {
+    const size_t over = limits::Current().maxCrossReferenceEntries + 1;
+    auto xrefStream = [&](const std::string& counting) {
+        std::string out = "%PDF-1.5\n";
+        std::vector<size_t> offsets;
+        for (const std::string& text : OnePage()) {
+            offsets.push_back(out.size());
+            out += std::to_string(offsets.size()) + " 0 obj\n" + text + "\nendobj\n";
+        }
+        std::string entries = fixtures::XRefStreamEntry(0, 0, 65535);
+        for (size_t offset : offsets)
+            entries += fixtures::XRefStreamEntry(1, static_cast<long long>(offset), 0);
+        // The rest all point at the font.
+        const std::string font =
+            fixtures::XRefStreamEntry(1, static_cast<long long>(offsets[3]), 0);
+        for (size_t i = offsets.size() + 1; i < over + 10; ++i) entries += font;
+        const std::string data = Deflated(entries, 0);
+        const size_t at = out.size();
+        out += std::to_string(over + 10) + " 0 obj\n<< /Type /XRef " + counting +
+               " /W [1 4 2] /Root 1 0 R /Filter /FlateDecode /Length " +
+               std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+        return out + "startxref\n" + std::to_string(at) + "\n%%EOF\n";
+    };
+    std::vector<std::string> headers = OnePage();
+    headers.resize(over, "1");
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> write;
+    } cases[] = {
+        {"a cross-reference stream by its /Size",
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::binary)
+                 << xrefStream("/Size " + std::to_string(over + 11));
+         }},
+        {"a cross-reference stream by its /Index",
+         [&](const std::string& path) {
+             std::ofstream(path, std::ios::binary)
+                 << xrefStream("/Size 6 /Index [0 5 5 " + std::to_string(over + 6) + "]");
+         }},
+        {"objects that qpdf finds only by rebuilding the cross-references",
+         [&](const std::string& path) { WritePlainObjects(path, headers, false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path("declared.pdf");
+        c.write(path);
+        const Error refused = OpenError(path);
+        EXPECT_EQ(refused.Code(), errLimitExceeded);
+        EXPECT_NE(refused.Detail().find("objects, more than the " + std::to_string(over - 1) +
+                                        " a document may have"),
+                  std::string::npos)
+            << refused.Detail();
+    }
 }
 
 TEST_F(ObjectGuardTest, LargeTextOfOtherKindsStaysAsItIs) {

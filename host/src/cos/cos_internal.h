@@ -112,10 +112,17 @@ std::vector<QPDFExc> TakeWarnings(QPDF& qpdf);
 // that would cost qpdf too much to build (see Limits::maxObjectElements): an object of more
 // elements than the bound, and an object stream that decodes to the stream cap or holds more
 // elements than the bound (all objects in it read as null then). The others are admitted to the
-// document's budget (Limits::maxDocumentMemoryBytes) the smallest first, objects and object
-// streams alike; those that do not fit read as null as well. Each object made null is a part
+// document's budget (Limits::maxDocumentMemoryBytes), objects and object streams alike: what the
+// catalog reaches first, the page tree before the rest of it, then the others the smallest
+// first; those that do not fit read as null as well. Each object made null is a part
 // of the document left unread. Call it before any object is read.
 void NullOversizedObjects(QPDF& qpdf, const std::string& path, DocState& state);
+
+// Throws host::Error errLimitExceeded for a file that declares more objects than
+// Limits::maxCrossReferenceEntries, before qpdf reads its cross-references: qpdf holds each
+// entry in memory whether or not there is an object behind it. Call it before qpdf reads the
+// file.
+void RefuseTooManyObjects(const std::string& path);
 
 // "64 MB", "128 KB" or "1000 bytes".
 std::string SizeText(size_t bytes);

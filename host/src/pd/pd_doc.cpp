@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -232,6 +233,7 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
     if (!regular) throw Error(errFileOpen, path + ": not a regular file");
     if (!header) throw Error(errNotPDF, path);
 
+    cos::RefuseTooManyObjects(path);
     auto qpdf = NewQpdf();
     StateRegistration registration(*qpdf);
     bool repaired = false;
@@ -252,6 +254,11 @@ PDDoc OpenPDDoc(const std::string& path, const char* password) {
             pageTreeRebuilt = true;
             qpdf->getAllPages();
         }
+        // Pages the budget left out leave a document with nothing to report.
+        const auto& pages = qpdf->getAllPages();
+        if (std::none_of(pages.begin(), pages.end(),
+                         [](QPDFObjectHandle page) { return page.isDictionary(); }))
+            ThrowIfTooLarge(registration.State(), path);
         if (DrainWarningsNotingRebuild(*qpdf)) repaired = true;
     } catch (const QPDFExc& e) {
         cos::DrainWarnings(*qpdf);
