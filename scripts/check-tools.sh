@@ -8,7 +8,10 @@ need() {  # need WHAT PACKAGE CHECK...
     what=$1 package=$2
     shift 2
     if ! "$@" >/dev/null 2>&1; then
-        echo "check-tools: missing $what (Debian package $package)" >&2
+        case $package in
+            npm:*) echo "check-tools: missing $what (npm package ${package#npm:})" >&2 ;;
+            *) echo "check-tools: missing $what (Debian package $package)" >&2 ;;
+        esac
         missing=1
     fi
 }
@@ -16,7 +19,7 @@ for tool in cmake:cmake c++:build-essential pkg-config:pkg-config qpdf:qpdf \
     pdftotext:poppler-utils pdftoppm:poppler-utils pdffonts:poppler-utils gs:ghostscript \
     Xvfb:xvfb xauth:xauth xwininfo:x11-utils xdotool:xdotool convert:imagemagick \
     groff:groff parallel:parallel clang++:clang cpack:cmake dpkg-shlibdeps:dpkg-dev \
-    dpkg-deb:dpkg file:file; do
+    dpkg-deb:dpkg file:file mutool:mupdf-tools node:nodejs npm:npm; do
     need "the program ${tool%%:*}" "${tool#*:}" command -v "${tool%%:*}"
 done
 # The About dialog's test compares the dialog with text that ImageMagick draws through Pango.
@@ -27,6 +30,9 @@ need "the URW base-35 fonts" fonts-urw-base35 test -d /usr/share/fonts/type1/urw
 need "poppler-data's predefined CMaps" poppler-data test -f /usr/share/poppler/cMap/Adobe-Japan1/90ms-RKSJ-H
 need "poppler-data's CID-to-Unicode tables" poppler-data \
     test -f /usr/share/poppler/cidToUnicode/Adobe-Japan1
+# pdf.js comes from the npm registry, not from a Debian package.
+need "pdf.js" npm:pdfjs-dist \
+    test -f "$(dirname "$0")/../tests/extractors/node_modules/pdfjs-dist/legacy/build/pdf.js"
 need "GoogleTest" libgtest-dev test -f /usr/include/gtest/gtest.h
 need "FreeType's headers" libfreetype-dev test -f /usr/include/freetype2/ft2build.h
 need "the JSON library" nlohmann-json3-dev test -f /usr/include/nlohmann/json.hpp

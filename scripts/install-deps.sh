@@ -29,9 +29,12 @@ fonts-urw-base35 fonts-dejavu-core fontconfig
 # cpack finds the files to give them to with file(1).
 # The sanitizer sweep's leak suppressions name the dynamic loader's _dl_init, which only
 # libc6-dbg's symbols and llvm's symbolizer let the leak report name.
+# The real text extractors the program's predictions are checked against: pdftotext
+# (poppler-utils), MuPDF's mutool, and pdf.js, which runs on nodejs and comes from the npm
+# registry at the version tests/extractors/package-lock.json pins (installed below).
 TEST_PACKAGES="
 googletest libgtest-dev
-poppler-utils ghostscript
+poppler-utils ghostscript mupdf-tools nodejs npm
 xvfb xauth x11-utils xdotool
 imagemagick libmagickcore-6.q16-6-extra
 groff python3 python3-fonttools python3-jsonschema parallel dpkg-dev file
@@ -51,29 +54,48 @@ case "${1:-test}" in
     *) echo "usage: scripts/install-deps.sh [run|test|bench]" >&2; exit 1 ;;
 esac
 
+# pdf.js, at the pinned version, where the tests look for it. Its optional dependencies build
+# a native canvas module that text extraction does not use: left out, and no install scripts
+# run.
+install_pdfjs() {
+    dir=$(cd "$(dirname "$0")/.." && pwd)/tests/extractors
+    pinned=$(sed -n 's/.*"pdfjs-dist": "\(.*\)".*/\1/p' "$dir/package.json")
+    installed=$(sed -n 's/^ *"version": "\(.*\)".*/\1/p' \
+        "$dir/node_modules/pdfjs-dist/package.json" 2>/dev/null | head -1)
+    [ "$installed" = "$pinned" ] && return 0
+    echo "install-deps: installing pdfjs-dist $pinned from the npm registry"
+    (cd "$dir" && npm ci --omit=optional --ignore-scripts --no-audit --no-fund --loglevel=error)
+}
+
 missing=""
 for p in $PACKAGES; do
+    # A nodejs of another origin (NodeSource's) brings npm with it; Debian's npm would not go
+    # with it.
+    if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then
+        continue
+    fi
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
         missing="$missing $p"
     fi
 done
 
-if [ -z "$missing" ]; then
-    exit 0
-fi
-
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-    if command -v sudo >/dev/null 2>&1; then
-        SUDO="sudo"
-    else
-        echo "install-deps: these packages are missing and I am not root:$missing" >&2
-        exit 1
+if [ -n "$missing" ]; then
+    SUDO=""
+    if [ "$(id -u)" -ne 0 ]; then
+        if command -v sudo >/dev/null 2>&1; then
+            SUDO="sudo"
+        else
+            echo "install-deps: these packages are missing and I am not root:$missing" >&2
+            exit 1
+        fi
     fi
+    echo "install-deps: installing$missing"
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update -qq
+    # shellcheck disable=SC2086
+    $SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
 fi
 
-echo "install-deps: installing$missing"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-# shellcheck disable=SC2086
-$SUDO apt-get install -y -qq --no-install-recommends $missing >/dev/null
+if [ "${1:-test}" != run ]; then
+    install_pdfjs
+fi
