@@ -27,6 +27,16 @@ constexpr int kPagesPerNoticeLine = 20;
 
 bool IsDictionary(const CosObj& obj) { return gCosHFT->CosObjGetType(obj) == CosDict; }
 
+// Whether an item holds fewer bytes than its font's codes that begin so: what is left where a
+// string ends inside a code. Renderers draw .notdef for it or nothing, extractors drop it; it
+// is no code the document uses.
+bool EndsInsideCode(PDEFont font, const unsigned char* bytes, ASInt32 length) {
+    if (length >= 4) return false;
+    ASUns32 code = 0;
+    for (ASInt32 i = 0; i < length; ++i) code = code << 8 | bytes[i];
+    return gPDFEditReadHFT->PDEFontGetCodeLength(font, code) > length;
+}
+
 // The resource dictionary of a page, its own or the nearest ancestor's; null when none.
 CosObj PageResources(PDPage page) {
     CosObj node = gPDModelHFT->PDPageGetCosObj(page);
@@ -434,7 +444,7 @@ int CContentEnumerator::EnumerateTextObject(PDEText text) {
         if (!font) continue;
         std::memset(buffer, 0, sizeof buffer);
         ASInt32 n = gPDFEditReadHFT->PDETextGetText(text, kPDETextChar, j, buffer, sizeof buffer);
-        if (n <= 0) continue;
+        if (n <= 0 || EndsInsideCode(font, buffer, n)) continue;
         int code = Service.GetUns8AsIndex(buffer, n);
         store->AddIndexToFont(&font, code);
         // Consecutive items nearly always share a font; its record needs telling once.

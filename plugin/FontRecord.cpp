@@ -136,9 +136,17 @@ void AddFontProblems(FontRecord& record, const std::string& toUnicodeName,
             break;
     }
     int pua = 0;
+    // Codes with text that is no readable character (U+0000 and other controls, U+FFFD, a
+    // lone surrogate, private use from a fallback): no other problem names them.
+    int unreadable = 0;
     for (const UsedCode& used : record.usedCodes) {
-        if (used.source != host::kExtractToUnicode) continue;
-        if (std::any_of(used.text.begin(), used.text.end(), IsPrivateUse)) ++pua;
+        const bool toUnicodePua = used.source == host::kExtractToUnicode &&
+                                  std::any_of(used.text.begin(), used.text.end(), IsPrivateUse);
+        if (toUnicodePua) {
+            ++pua;
+        } else if (used.textProblem && used.source != host::kExtractNone) {
+            ++unreadable;
+        }
     }
     if (pua > 0) AddProblem(problems, problemcode::kToUnicodePua, Fill(227, {pua}), pua);
     if (record.programCorrupt) AddProblem(problems, problemcode::kProgramCorrupt, Message(228));
@@ -171,6 +179,10 @@ void AddFontProblems(FontRecord& record, const std::string& toUnicodeName,
         (record.fallbacksKnown || record.toUnicode == ToUnicodeState::Present)) {
         AddProblem(problems, problemcode::kCodesNotExtracted, Fill(231, {record.notExtracted}),
                    record.notExtracted);
+    }
+    if (unreadable > 0) {
+        AddProblem(problems, problemcode::kCodesUnreadableText, Fill(253, {unreadable}),
+                   unreadable);
     }
     if (record.glyphTableFailed) {
         AddProblem(problems, problemcode::kGlyphTable,
@@ -257,8 +269,13 @@ void RecordEncoding(FontRecord& record, CFontInfo& font) {
         record.encodingKind = EncodingKind::Named;
         record.encoding = encodingName;
     } else {
-        record.encodingKind =
-            font.GetEncoding() == Message(23) ? EncodingKind::Custom : EncodingKind::BuiltIn;
+        // A dictionary is the font's own encoding even where it changes no code (no
+        // /Differences, a /BaseEncoding that names no encoding there is).
+        const CosObj entry = gCosHFT->CosDictGet(font.GetFontCosObj(), "Encoding");
+        const bool dictionary = gCosHFT->CosObjGetType(entry) == CosDict;
+        record.encodingKind = dictionary || font.GetEncoding() == Message(23)
+                                  ? EncodingKind::Custom
+                                  : EncodingKind::BuiltIn;
     }
     record.multiByte = font.IsMultiByte();
     record.vertical = font.IsVerticalEncoding();
@@ -293,7 +310,7 @@ UsedCode RecordUsedCode(const FontRecord& record, CFontInfo& font, const CPresen
     // A copy of a page set shares its pages: the record costs no second copy of the scan's.
     if (const CPageSet* pages = usage.GetIndexPages(code)) used.pages = *pages;
     CodeExtraction extracted = ExtractCode(font, code, written);
-    const bool textProblem = extracted.IsTextProblem();
+    used.textProblem = extracted.IsTextProblem();
     used.text = std::move(extracted.text);
     used.source = extracted.source;
     used.glyphName = std::move(extracted.glyphName);
@@ -303,12 +320,14 @@ UsedCode RecordUsedCode(const FontRecord& record, CFontInfo& font, const CPresen
         used.glyphName = names[code];
     }
     reason = MissingGlyphReason(font, record, code, extracted.glyphPresent);
+    // A Type3 code with no reason has its glyph procedure.
+    const bool type3 = !record.multiByte && record.subtype == "Type3";
     if (reason != 0) {
         used.glyph = GlyphState::Missing;
-    } else if (extracted.glyphPresent == 1) {
+    } else if (extracted.glyphPresent == 1 || type3) {
         used.glyph = GlyphState::Present;
     }
-    used.problem = textProblem || used.glyph == GlyphState::Missing;
+    used.problem = used.textProblem || used.glyph == GlyphState::Missing;
     return used;
 }
 

@@ -28,6 +28,7 @@ inline constexpr const char* kProgramCorrupt = "program-corrupt";
 inline constexpr const char* kProgramKindMismatch = "program-kind-mismatch";
 inline constexpr const char* kCodesWithoutGlyph = "codes-without-glyph";
 inline constexpr const char* kCodesNotExtracted = "codes-not-extracted";
+inline constexpr const char* kCodesUnreadableText = "codes-unreadable-text";
 inline constexpr const char* kGlyphTable = "glyph-table";
 // The document.
 inline constexpr const char* kPagesInaccessible = "pages-inaccessible";
@@ -68,6 +69,8 @@ struct UsedCode {
     GlyphState glyph = GlyphState::Unknown;
     // Extracts as nothing, into the Private Use Area, or has no glyph.
     bool problem = false;
+    // The text part of that: nothing, or a code point that is no readable character.
+    bool textProblem = false;
 };
 
 enum class ToUnicodeState {

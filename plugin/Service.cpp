@@ -164,6 +164,9 @@ const MessageResource englResources[] = {
     {250, "Document not read in full: %s"},
     {251, "and %i more part not read"},
     {252, "and %i more parts not read"},
+    {253,
+     "%i used code(s) extract as no readable character (a control character, U+FFFD, private "
+     "use or no character at all)"},
     {0, nullptr},
 };
 
@@ -310,6 +313,9 @@ const MessageResource deuResources[] = {
     {250, "Dokument nicht vollständig gelesen: %s"},
     {251, "und %i weiterer Teil nicht gelesen"},
     {252, "und %i weitere Teile nicht gelesen"},
+    {253,
+     "%i benutzte(r) Code(s) ergeben kein lesbares Zeichen (ein Steuerzeichen, U+FFFD, "
+     "Private Use oder gar kein Zeichen)"},
     {0, nullptr},
 };
 

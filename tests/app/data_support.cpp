@@ -54,7 +54,11 @@ std::string HelveticaPdf(const std::string& path) {
     return OnePage(fixtures::StandardFont(*pdf, "Helvetica"), pdf, "(Glyphs)", path);
 }
 
-std::string CleanPdf(const std::string& path) {
+namespace {
+
+// One page of "Clean text" in an embedded TrueType font whose ToUnicode table holds the
+// mappings (CMap syntax).
+std::string TrueTypeTextPdf(const std::string& path, const std::string& mappings) {
     auto pdf = fixtures::NewDocument();
     QPDFObjectHandle font = fixtures::EmbeddedTrueType(*pdf);
     auto toUnicode = QPDFObjectHandle::newStream(
@@ -62,11 +66,22 @@ std::string CleanPdf(const std::string& path) {
         "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
         "/CMapName /Adobe-Identity-UCS def /CMapType 2 def\n"
-        "1 begincodespacerange <00> <FF> endcodespacerange\n"
-        "1 beginbfrange <20> <7E> <0020> endbfrange\n"
-        "endcmap CMapName currentdict /CMap defineresource pop end end\n");
+        "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+            mappings + "\nendcmap CMapName currentdict /CMap defineresource pop end end\n");
     font.replaceKey("/ToUnicode", toUnicode);
     return OnePage(font, pdf, "(Clean text)", path);
+}
+
+}  // namespace
+
+std::string CleanPdf(const std::string& path) {
+    return TrueTypeTextPdf(path, "1 beginbfrange <20> <7E> <0020> endbfrange");
+}
+
+std::string NulTextPdf(const std::string& path) {
+    return TrueTypeTextPdf(path,
+                           "2 beginbfrange <20> <6B> <0020> <6D> <7E> <006D> endbfrange\n"
+                           "1 beginbfchar <6C> <0000> endbfchar");
 }
 
 std::string LostFontPdf(const std::string& path, LostFont how) {

@@ -13,6 +13,9 @@ std::string HelveticaPdf(const std::string& path);
 // One page of text in an embedded TrueType font with a ToUnicode table for every code it
 // uses: a font without problems.
 std::string CleanPdf(const std::string& path);
+// The same text whose ToUnicode table maps the "l" to U+0000: one code extracts as a control
+// character.
+std::string NulTextPdf(const std::string& path);
 // One page of text in a Type0 font over a non-embedded CID font of the Identity collection,
 // without ToUnicode: its codes extract as nothing.
 std::string UnextractablePdf(const std::string& path);

@@ -261,4 +261,11 @@ TEST_F(Data, CheckAnswersZeroForCleanTextAndFiveForTextThatDoesNotExtract) {
     EXPECT_TRUE(fs::exists(dir + "/bad-fontreport.pdf"));
 }
 
+TEST_F(Data, CheckAndSummaryNameACodeThatExtractsAsAControlCharacter) {
+    const std::string pdf = datatest::NulTextPdf(dir + "/nul.pdf");
+    ProgramResult r = Run({"--check", "--summary", "--no-report", pdf});
+    EXPECT_EQ(r.code, 5) << r.err;
+    EXPECT_NE(r.out.find("codes-unreadable-text"), std::string::npos) << r.out;
+}
+
 }  // namespace

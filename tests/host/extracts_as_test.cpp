@@ -557,6 +557,18 @@ TEST(ExtractsAs, GlyphPresentOrMissing) {
         fixtures::EmbeddingSimpleFont(pdf, "/Subtype /TrueType /BaseFont /DejaVuSans",
                                       fixtures::TrueTypeProgram(), kFontFile2, "/Flags 4");
     ExpectGlyphs(symbolic, doc, {{"A", 0x41, 1, 1}, {"a control code", 0x01, 1, 0}});
+    // TrueType, symbolic, an /Encoding that names no encoding, the program's only cmap (1,0):
+    // codes straight into that cmap, as renderers draw them.
+    const std::string dejaVu = fixtures::TrueTypeProgram();
+    auto macCmap = fixtures::EmbeddingSimpleFont(
+        pdf, "/Subtype /TrueType /BaseFont /MacCmap /Encoding /Custom",
+        fixtures::MacCmapTrueTypeProgram(
+            {{1, fixtures::GlyphOfChar(dejaVu, 'A')}, {3, fixtures::GlyphOfChar(dejaVu, 0xC4)}}),
+        kFontFile2, "/Flags 4");
+    ExpectGlyphs(macCmap, doc,
+                 {{"code 1", 0x01, 1, 1},
+                  {"code 3", 0x03, 1, 1},
+                  {"a code the cmap maps to no glyph", 0x02, 1, 0}});
     // CID-keyed CFF: CIDs through the charset.
     auto cff = fixtures::EmbeddingCidFont(
         pdf, Name("/Identity-H"), "/Subtype /CIDFontType0 " + fixtures::SystemInfo("Identity"),

@@ -17,9 +17,11 @@
 #include "GeneralInfoPage.h"
 #include "Glyphalyzer.h"
 #include "GlyphalyzerMenu.h"
+#include "ReportData.h"
 #include "fixtures/font_fixtures.h"
 #include "fixtures/pdf_builder.h"
 #include "fixtures/plugin_host.h"
+#include "fixtures/program_fixtures.h"
 #include "report_support.h"
 #include "scan_support.h"
 
@@ -92,47 +94,62 @@ std::string ProblemDocument(const std::string& dir) {
     return fixtures::Write(*pdf, dir + "/problems.pdf");
 }
 
-// The records of a run over the document, by font name, made the way the report command makes
-// them: scan, then one font page each.
-class FontRecordTest : public ::testing::Test {
+// What a run over a document records, made the way the report command makes it: scan, then
+// one font page each.
+struct RecordRun {
+    std::map<std::string, FontRecord> records;  // by font name
+    int fontsInUse = 0;
+    int fontsInDocument = 0;
+    size_t notes = 0;  // alerts the run raised
+};
+
+void RunRecords(const std::string& path, RecordRun& run) {
+    fixtures::PluginHost host;
+    ASSERT_TRUE(host.ImportTables());
+    reporttest::ReportGlobals globals;
+    AVDoc view = host.Host().OpenActiveDocument(path, "", 0);
+    PDDoc doc = gAcroViewHFT->AVDocGetPDDoc(view);
+    fontSourceTable.clear();
+    scantest::EnumerateFonts(doc);
+    {
+        CFontPresentGlyphs store(&doc);
+        CContentEnumerator enumerator;
+        enumerator.EnumerateDocContent(&doc, &store);
+        CGlyphalyzer builder;
+        builder.InitializeGlyphalyzer();
+        PDDoc report =
+            builder.CreateGlyphPDF(std::filesystem::path(path).filename().c_str(), &store);
+        ASSERT_NE(report, nullptr);
+        pGeneralInfo->Activate(report, builder.GetTitleFont());
+        for (PDFont font : fontArray) builder.AddPageToGlyphPDF(font);
+        pGeneralInfo->Release();
+        run.fontsInUse = builder.FontsInUse();
+        for (const FontRecord& record : builder.GetReportRecord().fonts)
+            run.records[record.name] = record;
+        run.notes = host.Ui().notes.size();
+        gPDModelHFT->PDDocClose(report);
+    }
+    run.fontsInDocument = static_cast<int>(fontArray.size());
+    fontArray.clear();
+    host.Host().CloseActiveDocument();
+}
+
+// The records of a run over the document MakeDocument writes into a folder, made once for the
+// tests of a suite.
+template <std::string (*MakeDocument)(const std::string&)>
+class RecordRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = fixtures::TempDir("font-record");
-        fixtures::PluginHost host;
-        ASSERT_TRUE(host.ImportTables());
-        reporttest::ReportGlobals globals;
-        AVDoc view = host.Host().OpenActiveDocument(ProblemDocument(s_dir), "", 0);
-        PDDoc doc = gAcroViewHFT->AVDocGetPDDoc(view);
-        fontSourceTable.clear();
-        scantest::EnumerateFonts(doc);
-        {
-            CFontPresentGlyphs store(&doc);
-            CContentEnumerator enumerator;
-            enumerator.EnumerateDocContent(&doc, &store);
-            CGlyphalyzer builder;
-            builder.InitializeGlyphalyzer();
-            PDDoc report = builder.CreateGlyphPDF("problems.pdf", &store);
-            ASSERT_NE(report, nullptr);
-            pGeneralInfo->Activate(report, builder.GetTitleFont());
-            for (PDFont font : fontArray) builder.AddPageToGlyphPDF(font);
-            pGeneralInfo->Release();
-            s_fontsInUse = builder.FontsInUse();
-            for (const FontRecord& record : builder.GetReportRecord().fonts)
-                s_records[record.name] = record;
-            s_notes = host.Ui().notes.size();
-            gPDModelHFT->PDDocClose(report);
-        }
-        s_fontsInDocument = static_cast<int>(fontArray.size());
-        fontArray.clear();
-        host.Host().CloseActiveDocument();
+        RunRecords(MakeDocument(s_dir), s_run);
     }
     static void TearDownTestSuite() { std::filesystem::remove_all(s_dir); }
 
     static const FontRecord& Record(const std::string& name) {
         static const FontRecord none;
-        auto it = s_records.find(name);
-        EXPECT_NE(it, s_records.end()) << name;
-        return it == s_records.end() ? none : it->second;
+        auto it = s_run.records.find(name);
+        EXPECT_NE(it, s_run.records.end()) << name;
+        return it == s_run.records.end() ? none : it->second;
     }
     static const FontProblem* Problem(const FontRecord& record, const std::string& code) {
         for (const FontProblem& problem : record.problems)
@@ -141,14 +158,13 @@ protected:
     }
 
     static inline std::string s_dir;
-    static inline std::map<std::string, FontRecord> s_records;
-    static inline int s_fontsInUse = 0;
-    static inline int s_fontsInDocument = 0;
-    static inline size_t s_notes = 0;
+    static inline RecordRun s_run;
 };
 
+using FontRecordTest = RecordRunTest<ProblemDocument>;
+
 TEST_F(FontRecordTest, EachFontNamesItsProblemWithItsStableCodeAndSentence) {
-    EXPECT_EQ(s_notes, 0u) << "the run raised alerts";
+    EXPECT_EQ(s_run.notes, 0u) << "the run raised alerts";
     const struct {
         const char* font;
         const char* code;                 // the problem the font shows
@@ -264,7 +280,9 @@ TEST_F(FontRecordTest, UsedCodesCarryBytesCountsPagesAndExtraction) {
 
     const FontRecord& type3 = Record("T3");
     ASSERT_EQ(type3.usedCodes.size(), 3u);
-    EXPECT_EQ(type3.usedCodes[0].glyph, GlyphState::Unknown);
+    // A code with a glyph procedure has its glyph, and the procedure's name.
+    EXPECT_EQ(type3.usedCodes[0].glyph, GlyphState::Present);
+    EXPECT_EQ(type3.usedCodes[0].glyphName, "A");
     EXPECT_EQ(type3.usedCodes[2].glyph, GlyphState::Missing);
     EXPECT_EQ(type3.usedCodes[2].bytes, "C");
 
@@ -278,7 +296,7 @@ TEST_F(FontRecordTest, UsedCodesCarryBytesCountsPagesAndExtraction) {
     EXPECT_EQ(cid.usedCodes[0].bytes, std::string("\x00\x01", 2));
 
     // Every used code counts once: from ToUnicode, from a fallback or not at all.
-    for (const auto& [name, record] : s_records) {
+    for (const auto& [name, record] : s_run.records) {
         EXPECT_EQ(record.fromToUnicode + record.fromFallback + record.notExtracted,
                   static_cast<int>(record.usedCodes.size()))
             << name;
@@ -286,19 +304,120 @@ TEST_F(FontRecordTest, UsedCodesCarryBytesCountsPagesAndExtraction) {
 }
 
 TEST_F(FontRecordTest, UnusedFontsAreCountedAsADocumentProblem) {
-    EXPECT_EQ(s_fontsInDocument, 12);
-    EXPECT_EQ(s_fontsInUse, 11);
-    EXPECT_EQ(s_records.count("Courier"), 0u);
+    EXPECT_EQ(s_run.fontsInDocument, 12);
+    EXPECT_EQ(s_run.fontsInUse, 11);
+    EXPECT_EQ(s_run.records.count("Courier"), 0u);
 
     DocumentRecord document;
     document.pageCount = 2;
-    document.fontsPresent = s_fontsInDocument;
-    document.fontsUsed = s_fontsInUse;
+    document.fontsPresent = s_run.fontsInDocument;
+    document.fontsUsed = s_run.fontsInUse;
     AddDocumentProblems(document);
     ASSERT_EQ(document.problems.size(), 1u);
     EXPECT_EQ(document.problems[0].code, "fonts-unused");
     EXPECT_EQ(document.problems[0].sentence, "12 font(s), 11 used");
     EXPECT_EQ(document.problems[0].affectedCodes, 1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Codes, encodings and programs at the edges of what the records tell
+// ---------------------------------------------------------------------------------------
+
+std::string EdgeDocument(const std::string& dir) {
+    auto pdf = fixtures::NewDocument();
+    std::map<std::string, QPDFObjectHandle> fonts;
+    // Two-byte codes; the string ends one byte into a code.
+    fonts["Cut"] =
+        fixtures::CompositeFont(*pdf, QPDFObjectHandle::newName("/Identity-H"), "/DW 1000");
+    // A ToUnicode table that maps a used code to U+0000.
+    fonts["Nul"] = WithToUnicode(*pdf, Renamed(fixtures::EmbeddedTrueType(*pdf), "TU-Nul"),
+                                 BfChar("<41> <0000>\n<42> <0042>"));
+    // Encoding dictionaries that change no code or name no base encoding there is.
+    for (const auto& [key, encoding] :
+         {std::pair{"Enc-Empty", "<< >>"}, std::pair{"Enc-Custom", "<< /BaseEncoding /Custom >>"},
+          std::pair{"Enc-Identity", "<< /BaseEncoding /Identity >>"}}) {
+        fonts[key] = Renamed(fixtures::EmbeddedTrueType(*pdf), key);
+        fonts[key].replaceKey("/Encoding", QPDFObjectHandle::parse(encoding));
+    }
+    fonts["T3"] = fixtures::Type3Font(*pdf, "[0.001 0 0 0.001 0 0]", "[500 600]");
+    // A symbolic TrueType font whose /Encoding names no encoding and whose program's only cmap
+    // is (1,0): codes 1 and 2 draw A and B through it.
+    const std::string dejaVu = fixtures::TrueTypeProgram();
+    fonts["Mac"] = fixtures::EmbeddingSimpleFont(
+        *pdf,
+        "/Subtype /TrueType /BaseFont /TT-MacCmap /Encoding /Custom /FirstChar 1 /LastChar 2 "
+        "/Widths [600 600]",
+        fixtures::MacCmapTrueTypeProgram(
+            {{1, fixtures::GlyphOfChar(dejaVu, 'A')}, {2, fixtures::GlyphOfChar(dejaVu, 'B')}}),
+        {"/FontFile2"}, "/Flags 4");
+
+    auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+    std::string content = "BT 12 TL 72 700 Td /Cut 12 Tf <004100> Tj T* /Nul 12 Tf (AB) Tj";
+    for (const char* key : {"Enc-Empty", "Enc-Custom", "Enc-Identity"})
+        content += std::string(" T* /") + key + " 12 Tf (A) Tj";
+    content += " T* /T3 12 Tf (AB) Tj T* /Mac 12 Tf <0102> Tj ET";
+    for (auto& [key, font] : fonts) resources.getKey("/Font").replaceKey("/" + key, font);
+    fixtures::AddPage(*pdf, content, resources);
+    return fixtures::Write(*pdf, dir + "/edges.pdf");
+}
+
+class FontRecordEdgeTest : public RecordRunTest<EdgeDocument> {
+protected:
+    // The font's part of the run's data as the JSON writer writes it.
+    static std::string Json(const std::string& name) {
+        ReportRecord record;
+        record.fonts.push_back(Record(name));
+        return ReportDataJson(record, InputFacts{}, "ENU");
+    }
+};
+
+TEST_F(FontRecordEdgeTest, AStringEndingInsideACodeUsesNoCodeForItsLastByte) {
+    EXPECT_EQ(s_run.notes, 0u) << "the run raised alerts";
+    const FontRecord& cut = Record("TestCID");
+    ASSERT_EQ(cut.usedCodes.size(), 1u);
+    EXPECT_EQ(cut.usedCodes[0].bytes, std::string("\x00\x41", 2));
+    EXPECT_EQ(cut.uses, 1);
+    EXPECT_EQ(cut.fromToUnicode + cut.fromFallback + cut.notExtracted, 1);
+}
+
+TEST_F(FontRecordEdgeTest, EveryCodeWithAProblemMakesAProblemOfItsFont) {
+    const FontRecord& nul = Record("TU-Nul");
+    ASSERT_EQ(nul.usedCodes.size(), 2u);
+    EXPECT_EQ(nul.usedCodes[0].text, std::u32string(1, U'\0'));
+    EXPECT_TRUE(nul.usedCodes[0].problem);
+    EXPECT_FALSE(nul.usedCodes[1].problem);
+    const FontProblem* problem = Problem(nul, "codes-unreadable-text");
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(problem->sentence,
+              "1 used code(s) extract as no readable character (a control character, U+FFFD, "
+              "private use or no character at all)");
+    EXPECT_EQ(problem->affectedCodes, 1);
+    for (const auto& [name, record] : s_run.records) {
+        const bool codeProblem = std::any_of(record.usedCodes.begin(), record.usedCodes.end(),
+                                             [](const UsedCode& used) { return used.problem; });
+        EXPECT_TRUE(!codeProblem || !record.problems.empty()) << name;
+    }
+}
+
+TEST_F(FontRecordEdgeTest, DataCallsEncodingDictionariesCustomAndType3ProceduresGlyphs) {
+    for (const char* name : {"Enc-Empty", "Enc-Custom", "Enc-Identity"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Record(name).encodingKind, EncodingKind::Custom);
+        EXPECT_NE(Json(name).find(R"("encoding":{"kind":"custom","name":null})"),
+                  std::string::npos);
+    }
+    const std::string type3 = Json("T3");
+    EXPECT_NE(type3.find(R"("glyph_name":"A")"), std::string::npos) << type3;
+    EXPECT_NE(type3.find(R"("glyph_name":"B")"), std::string::npos) << type3;
+    EXPECT_EQ(type3.find(R"("glyph":"unknown")"), std::string::npos) << type3;
+    EXPECT_EQ(Record("T3").usedCodes[1].glyph, GlyphState::Present);
+}
+
+TEST_F(FontRecordEdgeTest, SymbolicTrueTypeDrawsItsCodesThroughItsOnlyMacCmap) {
+    const FontRecord& mac = Record("TT-MacCmap");
+    ASSERT_EQ(mac.usedCodes.size(), 2u);
+    for (const UsedCode& used : mac.usedCodes) EXPECT_EQ(used.glyph, GlyphState::Present);
+    EXPECT_EQ(Problem(mac, "codes-without-glyph"), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------

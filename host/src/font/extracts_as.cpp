@@ -139,15 +139,18 @@ void ReadSimpleNames(ExtractFont& f, const ProgramFacts* program, SimpleEncoding
                  kExtractBuiltIn);
         }
     }
+    bool differences = false;
     for (auto& [code, name] : DifferencesOf(entry.differences)) {
         f.names[code] = std::move(name);
         f.nameSource[code] = kExtractGlyphName;
+        differences = true;
     }
     std::string baseFont = WithoutSubsetTag(NameOf(dict.getKey("/BaseFont")));
     f.dingbats = EndsWith(baseFont, "Dingbats") || (program && program->dingbats);
     if (enc) {
         enc->names = f.names;
         enc->hasEncoding = entry.present;
+        enc->namesGlyphs = base != BaseEncoding::None || differences;
         enc->macRoman = base == BaseEncoding::MacRoman;
         QPDFObjectHandle descriptor = dict.getKey("/FontDescriptor");
         QPDFObjectHandle flags =

@@ -196,6 +196,10 @@ void ReadSimpleGlyphs(FT_Face face, const SimpleEncoding& enc, ProgramFacts& fac
             route = kByUnicode;
         } else if (enc.symbolic && symbol) {
             route = kSymbolCodes;
+        } else if (enc.symbolic && !enc.namesGlyphs && mac) {
+            // An /Encoding that gives no glyph names (an unknown name, an empty dictionary)
+            // leaves a symbolic font's codes to its (1,0) cmap, as renderers draw them.
+            route = kMacCodes;
         } else if (mac) {
             route = kByMacName;
         }

@@ -57,6 +57,7 @@ struct ProgramFacts {
 struct SimpleEncoding {
     GlyphNames names;          // the glyph name of each code, empty where none
     bool hasEncoding = false;  // the font has an /Encoding entry
+    bool namesGlyphs = false;  // ... naming a base encoding or holding /Differences
     bool macRoman = false;     // ... naming MacRomanEncoding (itself or as BaseEncoding)
     bool symbolic = false;     // the descriptor's Symbolic flag
 };
