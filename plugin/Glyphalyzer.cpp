@@ -183,6 +183,7 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
             m_pdCurrentPage = nullptr;
             page->Initialize();
             page->ActivatePage();
+            page->SetOriginalFont(fontDict);
             page->ActivateFont(fontCopy, m_bmRoot, usage);
             result = page->DrawFont();
             page->ReleasePage();
@@ -239,6 +240,7 @@ int CGlyphalyzer::AddFontRecordOnly(PDFont font) {
         {
             CFontInfo model(fontCopy, nullptr);
             model.Activate();
+            model.NameAfterObject(fontDict);
             model.AcquireFontProgram();
             if (!gPDFEditReadHFT->PDEFontIsMultiByte(pdeFont.Get()))
                 CCurrentRegularFontPage::PrepareFontModel(model);
