@@ -156,14 +156,35 @@ void CPresentGlyphs::CollectOrientation(ASFixedMatrix* matrix) {
 
 void CPresentGlyphs::NoteUseResources(const std::vector<CosObj>& resources) {
     if (m_bUseResourcesNoted || resources.empty()) return;
-    m_bUseResourcesNoted = true;
-    const char* subtype = nullptr;
-    CosObj value = gCosHFT->CosDictGet(m_cosFont, "Subtype");
-    if (gCosHFT->CosObjGetType(value) == CosName)
-        subtype = gCoreHFT->AtomGetString(gCosHFT->CosNameValue(value));
-    if (subtype == nullptr || std::strcmp(subtype, "Type3") != 0) return;
-    if (IsDictionary(gCosHFT->CosDictGet(m_cosFont, "Resources"))) return;
-    m_vecUseResources = resources;
+    if (m_vecUsePlaces.empty()) {
+        const char* subtype = nullptr;
+        CosObj value = gCosHFT->CosDictGet(m_cosFont, "Subtype");
+        if (gCosHFT->CosObjGetType(value) == CosName)
+            subtype = gCoreHFT->AtomGetString(gCosHFT->CosNameValue(value));
+        m_bTakesUseResources = subtype != nullptr && std::strcmp(subtype, "Type3") == 0 &&
+                               !IsDictionary(gCosHFT->CosDictGet(m_cosFont, "Resources"));
+        if (!m_bTakesUseResources) {
+            m_bUseResourcesNoted = true;
+            return;
+        }
+    }
+    for (const auto& place : m_vecUsePlaces) {
+        if (place.size() != resources.size()) continue;
+        bool same = true;
+        for (size_t i = 0; same && i < place.size(); ++i)
+            same = gCosHFT->CosObjEqual(place[i], resources[i]);
+        if (same) return;
+    }
+    m_vecUsePlaces.push_back(resources);
+    if (m_vecUsePlaces.size() >= CurrentPluginLimits().maxType3UsePlaces)
+        m_bUseResourcesNoted = true;
+}
+
+std::vector<CosObj> CPresentGlyphs::GetUseResources() const {
+    std::vector<CosObj> resources;
+    for (const auto& place : m_vecUsePlaces)
+        resources.insert(resources.end(), place.begin(), place.end());
+    return resources;
 }
 
 // ---------------------------------------------------------------------------------------

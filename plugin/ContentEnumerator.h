@@ -66,17 +66,24 @@ public:
     void CollectOrientation(ASFixedMatrix* matrix);
     TextOrientation GetTextOrientation() const { return m_nTextOrientation; }
 
-    // The resource dictionaries in force where the font was first used with any known,
-    // innermost first; kept only for a Type3 font without resources of its own, whose glyph
-    // procedures take their resources from there.
+    // The resource dictionaries in force at a place where the font is used, innermost first;
+    // kept only for a Type3 font without resources of its own, whose glyph procedures take
+    // their resources from there. Places of use differ in what they name (a page may name
+    // the font but not what its procedures need), so every distinct place is kept, up to
+    // maxType3UsePlaces of them.
     void NoteUseResources(const std::vector<CosObj>& resources);
+    // Whether no further place of use is wanted.
     bool UseResourcesNoted() const { return m_bUseResourcesNoted; }
-    const std::vector<CosObj>& GetUseResources() const { return m_vecUseResources; }
+    // The dictionaries of every place noted, place after place in the order they were met,
+    // each innermost first: a name is looked up where the font was first used, then at the
+    // next place, and so on.
+    std::vector<CosObj> GetUseResources() const;
 
 private:
     CosObj m_cosFont;
     bool m_bUseResourcesNoted = false;
-    std::vector<CosObj> m_vecUseResources;
+    bool m_bTakesUseResources = false;  // known after the first place of use
+    std::vector<std::vector<CosObj>> m_vecUsePlaces;
     float m_fMaxFontSize = -1.0f;
     float m_fMinFontSize = -1.0f;
     TextOrientation m_nTextOrientation = TextOrientationUndefined;

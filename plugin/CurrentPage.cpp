@@ -95,6 +95,7 @@ int CCurrentFontPage::ActivateFont(CosObj font, PDBookmark parent, CPresentGlyph
     m_pFontInfo.reset();
     m_pFontInfo = std::make_unique<CFontInfo>(font, nullptr);
     m_pFontInfo->Activate();
+    m_pFontInfo->NameAfterObject(m_cosOriginalFont);
     m_pFontInfo->AcquireFontProgram();
     return 0;
 }

@@ -26,6 +26,9 @@ public:
     void ActivatePage();
     // 0, or -1 for a null font object.
     virtual int ActivateFont(CosObj font, PDBookmark parent, CPresentGlyphs* usage);
+    // The analysed document's font dictionary that ActivateFont's font is the copy of; set
+    // before ActivateFont (CFontInfo::NameAfterObject).
+    void SetOriginalFont(const CosObj& original) { m_cosOriginalFont = original; }
     virtual int DrawFont();
     virtual void InitiateTextPlacement(float x, float y, float size, ASFixedMatrix* out,
                                        TextOrientation orientation);
@@ -132,6 +135,7 @@ protected:
 
     CosDoc m_cosDoc;
     CosObj m_cosFont;
+    CosObj m_cosOriginalFont;
     CosObj m_cosNull;
     CosObj m_cosOverlayGState;
     PDEFont m_pTitleFont;

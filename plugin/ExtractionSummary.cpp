@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "FontInfo.h"
 #include "GeneralInfoPage.h"
 #include "Holders.h"
 #include "PageUtil.h"
@@ -286,11 +287,12 @@ int CExtractionSummary::BuildPages(const ReportRecord& record,
         Row row;
         row.font = i;
         std::string suffix;
-        if (font.objectNumber > 0) {
-            suffix = " (" + std::to_string(font.objectNumber) + " " +
-                     std::to_string(font.generation) + " R)";
-        }
-        const std::string name = font.name.empty() ? Message(13) : font.name;
+        if (font.objectNumber > 0) suffix = ObjectReferenceText(font.objectNumber, font.generation);
+        std::string name = font.name.empty() ? Message(13) : font.name;
+        // A font named after its object (CFontInfo::NameAfterObject) carries it once.
+        if (!suffix.empty() && name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            name.resize(name.size() - suffix.size());
         const std::string encodedSuffix = Encode(suffix);
         row.cells[kFont] = {
             FitText(name, kRowSize, kColumns[kFont].width - TextWidth(encodedSuffix, kRowSize)) +

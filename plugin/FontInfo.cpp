@@ -108,6 +108,22 @@ CFontInfo::~CFontInfo() {
     m_errorStates.clear();
 }
 
+std::string ObjectReferenceText(int number, int generation) {
+    return " (" + std::to_string(number) + " " + std::to_string(generation) + " R)";
+}
+
+void CFontInfo::NameAfterObject(const CosObj& original) {
+    if (!m_strFontName.empty() || m_strFontType != "Type3") return;
+    try {
+        const ASInt32 number = gCosHFT->CosObjGetID(original);
+        if (number <= 0) return;
+        m_strFontName = Service.GetStringByID(13) +
+                        ObjectReferenceText(number, gCosHFT->CosObjGetGeneration(original));
+    } catch (...) {
+        // The font stays without a name, as before.
+    }
+}
+
 int CFontInfo::Activate() {
     try {
         if (IsType(m_cosFont, CosNull)) return -1;

@@ -68,6 +68,9 @@ public:
     void PredefinedFonts(language_type language, FontList* fonts);
 };
 
+// " (12 0 R)": how the report refers to the object of a font.
+std::string ObjectReferenceText(int number, int generation);
+
 class CFontInfo {
 public:
     CFontInfo(CosObj font, CFontInfo* parent);
@@ -76,6 +79,11 @@ public:
     CFontInfo& operator=(const CFontInfo&) = delete;
 
     int Activate();
+    // A Type3 font needs no name; one without is named after its object in the analysed
+    // document (original, the dictionary the report's copy was made from), as the summary
+    // lists it, so that its page, its bookmark and its data all say which font it is. A
+    // direct dictionary keeps no name.
+    void NameAfterObject(const CosObj& original);
 
     // Accessors.
     std::string GetFontName() const { return m_strFontName; }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ContentEnumerator.h"
 #include "CurrentPage.h"
@@ -131,11 +132,12 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
         if (!usage) return -1;
 
         CosObj fontCopy = gCosHFT->CosObjCopy(fontDict, m_cosGlyphDoc, true);
-        if (!usage->GetUseResources().empty()) {
+        const std::vector<CosObj> useResources = usage->GetUseResources();
+        if (!useResources.empty()) {
             // Glyph procedures without resources of their own take them from where the font
             // is used; on the font's page in the report they would find none of them.
             try {
-                GiveType3FontResources(fontDict, fontCopy, usage->GetUseResources(), m_cosGlyphDoc);
+                GiveType3FontResources(fontDict, fontCopy, useResources, m_cosGlyphDoc);
             } catch (...) {
                 // The page is made all the same; its glyphs then draw as they did before.
             }
@@ -181,6 +183,7 @@ int CGlyphalyzer::AddPageToGlyphPDF(PDFont font) {
             m_pdCurrentPage = nullptr;
             page->Initialize();
             page->ActivatePage();
+            page->SetOriginalFont(fontDict);
             page->ActivateFont(fontCopy, m_bmRoot, usage);
             result = page->DrawFont();
             page->ReleasePage();
@@ -237,6 +240,7 @@ int CGlyphalyzer::AddFontRecordOnly(PDFont font) {
         {
             CFontInfo model(fontCopy, nullptr);
             model.Activate();
+            model.NameAfterObject(fontDict);
             model.AcquireFontProgram();
             if (!gPDFEditReadHFT->PDEFontIsMultiByte(pdeFont.Get()))
                 CCurrentRegularFontPage::PrepareFontModel(model);

@@ -100,6 +100,7 @@ CPageCosAnnotation::CPageCosAnnotation(const PDAnnot& annot, CFontPresentGlyphs*
                                        bool formField)
     : m_pdAnnot(annot), m_pFontPresentGlyphs(store), m_bFormField(formField) {
     m_cosAnnot = gPDModelHFT->PDAnnotGetCosObj(annot);
+    m_cosShown = ShownAppearance();
     if (formField) {
         EnumerateShownAppearance();
     } else {
@@ -117,17 +118,33 @@ void CPageCosAnnotation::EnumerateCosAnnot() {
     m_vecPath.clear();
 }
 
-void CPageCosAnnotation::EnumerateShownAppearance() {
-    // A field's other appearance states (a check box's "Off", a pressed button) are drawn only
-    // when the user changes the field; what the document shows is the state it is in.
-    CosObj appearance = gCosHFT->CosDictGet(m_cosAnnot, "AP");
-    if (gCosHFT->CosObjGetType(appearance) != CosDict) return;
-    CosObj shown = gCosHFT->CosDictGet(appearance, "N");
-    if (gCosHFT->CosObjGetType(shown) == CosDict) {
-        const std::string state = NameText(gCosHFT->CosDictGet(m_cosAnnot, "AS"));
-        if (state.empty() || !gCosHFT->CosDictKnown(shown, state.c_str())) return;
-        shown = gCosHFT->CosDictGet(shown, state.c_str());
+CosObj CPageCosAnnotation::ShownAppearance() const {
+    // The other appearance states (a check box's "Off", a pressed button, a rollover) are
+    // drawn only when the user acts on the annotation; what the document shows is the normal
+    // appearance of the state it is in.
+    try {
+        CosObj appearance = gCosHFT->CosDictGet(m_cosAnnot, "AP");
+        if (gCosHFT->CosObjGetType(appearance) != CosDict) return CosObj();
+        CosObj shown = gCosHFT->CosDictGet(appearance, "N");
+        if (gCosHFT->CosObjGetType(shown) == CosDict) {
+            const std::string state = NameText(gCosHFT->CosDictGet(m_cosAnnot, "AS"));
+            if (state.empty() || !gCosHFT->CosDictKnown(shown, state.c_str())) return CosObj();
+            shown = gCosHFT->CosDictGet(shown, state.c_str());
+        }
+        if (gCosHFT->CosObjGetType(shown) == CosStream) return shown;
+    } catch (...) {
+        // A damaged appearance dictionary shows nothing.
     }
+    return CosObj();
+}
+
+bool CPageCosAnnotation::IsShownAppearance(const CosObj& stream) const {
+    return gCosHFT->CosObjGetType(m_cosShown) == CosStream &&
+           gCosHFT->CosObjEqual(m_cosShown, stream);
+}
+
+void CPageCosAnnotation::EnumerateShownAppearance() {
+    const CosObj shown = m_cosShown;
     if (gCosHFT->CosObjGetType(shown) != CosStream) return;
     // It is the appearance whether or not it says it is a form XObject.
     ++m_nStreamsScanned;
@@ -151,9 +168,12 @@ bool CPageCosAnnotation::EnumEntry(const CosObj& key, const CosObj& value) {
         } else if (type == CosStream) {
             for (const CosObj& entered : m_vecPath)
                 if (gCosHFT->CosObjEqual(entered, value)) return true;
-            if (gCosHFT->CosDictKnown(value, "Type") &&
-                NameText(gCosHFT->CosDictGet(value, "Type")) == "XObject" &&
-                m_nStreamsScanned < CurrentPluginLimits().maxStreamsPerAnnotation) {
+            // The shown appearance draws whether or not it says it is a form XObject, as a
+            // field's does; other untyped streams below the appearance are no content.
+            const bool drawn = (gCosHFT->CosDictKnown(value, "Type") &&
+                                NameText(gCosHFT->CosDictGet(value, "Type")) == "XObject") ||
+                               IsShownAppearance(value);
+            if (drawn && m_nStreamsScanned < CurrentPluginLimits().maxStreamsPerAnnotation) {
                 ++m_nStreamsScanned;
                 CosObj resources = gCosHFT->CosDictKnown(value, "Resources")
                                        ? gCosHFT->CosDictGet(value, "Resources")

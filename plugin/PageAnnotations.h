@@ -57,8 +57,9 @@ private:
 constexpr int kAnnotationRemark = 79;  // " (used in annotation)"
 constexpr int kFormFieldRemark = 78;   // " (used in form field)"
 
-// The appearance walk of one annotation. For a form field (a widget) only the appearance it
-// shows is walked, and its fonts get the form-field remark.
+// The appearance walk of one annotation. The appearance it shows is scanned for text whether
+// or not its stream says it is a form XObject. For a form field (a widget) only that appearance
+// is walked, and its fonts get the form-field remark.
 class CPageCosAnnotation {
 public:
     CPageCosAnnotation(const PDAnnot& annot, CFontPresentGlyphs* store, bool formField = false);
@@ -74,6 +75,10 @@ public:
 private:
     void EnumerateCosAnnot();
     void EnumerateShownAppearance();
+    // The stream of the normal appearance the annotation shows (the state /AS selects when
+    // there are states), or a null object.
+    CosObj ShownAppearance() const;
+    bool IsShownAppearance(const CosObj& stream) const;
     // Walks the entries of dict (a dictionary or a stream's dictionary) under `key`, unless
     // the object is already being walked further up or the walk has gone too deep or too far.
     void WalkBelow(const std::string& key, const CosObj& obj, const CosObj& dict);
@@ -81,6 +86,7 @@ private:
     PDAnnot m_pdAnnot;
     CFontPresentGlyphs* m_pFontPresentGlyphs;
     CosObj m_cosAnnot;
+    CosObj m_cosShown;  // ShownAppearance()
     bool m_bFormField;
     std::string m_strEnclosingKey;
 

@@ -17,6 +17,7 @@ PluginLimits PluginLimits::Low() {
     low.maxType3StreamBytes = 1LL << 20;
     low.maxType3Names = 256;
     low.maxType3Resources = 64;
+    low.maxType3UsePlaces = 8;
     // The walk depth below an appearance stays: ten levels of forms take thirty steps of it.
     low.maxEntriesPerAnnotation = 10000;
     low.maxStreamsPerAnnotation = 32;

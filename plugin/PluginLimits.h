@@ -35,6 +35,9 @@ struct PluginLimits {
     long long maxType3StreamBytes = 16LL * 1024 * 1024;
     size_t maxType3Names = 4096;
     size_t maxType3Resources = 1024;
+    // Distinct places of use (pages, forms, appearances) whose resources a Type3 font without
+    // resources of its own keeps for its glyph procedures.
+    size_t maxType3UsePlaces = 64;
 
     // ---------------------------------------------------------------------------------------
     // Annotations and form fields (PageAnnotations, AcroFormAnotation)

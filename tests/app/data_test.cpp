@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "data_support.h"
+#include "fixtures/font_fixtures.h"
 #include "fixtures/pdf_builder.h"
 #include "fixtures/program.h"
 
@@ -191,6 +192,39 @@ TEST_F(Data, FontsLostInResourcesThatCannotBeReadFailTheCheck) {
                   std::string::npos)
             << german.out;
     }
+}
+
+// A Type3 font needs no /Name; one without has the same name, made of its object, in the data
+// (with the report and without it) and in the report.
+TEST_F(Data, ATypeThreeFontWithoutNameIsNamedAfterItsObject) {
+    auto pdf = fixtures::NewDocument();
+    auto font = fixtures::Type3Font(*pdf, "[0.001 0 0 0.001 0 0]", "[500 600]");
+    font.removeKey("/Name");
+    auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+    resources.getKey("/Font").replaceKey("/F1", font);
+    fixtures::AddPage(*pdf, "BT /F1 12 Tf 72 700 Td (AB) Tj ET", resources);
+    const std::string input = fixtures::Write(*pdf, dir + "/type3.pdf");
+
+    const std::string report = dir + "/type3-report.pdf";
+    ProgramResult r = Run({"--json", dir + "/type3.json", "-o", report, input});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const nlohmann::json data = datatest::ReadJson(dir + "/type3.json");
+    ASSERT_EQ(data["fonts"].size(), 1u);
+    const nlohmann::json& type3 = data["fonts"][0];
+    ASSERT_TRUE(type3["object"].is_number_integer()) << type3;
+    const std::string name = "Unknown font (" + std::to_string(type3["object"].get<int>()) + " " +
+                             std::to_string(type3["generation"].get<int>()) + " R)";
+    EXPECT_EQ(type3["name"], name);
+    const auto fonts = datatest::ReportFonts(report);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].title, name);
+    EXPECT_EQ(datatest::SchemaErrors({dir + "/type3.json"}), "");
+
+    ProgramResult alone = Run({"--no-report", "--json", "-", input});
+    ASSERT_EQ(alone.code, 0) << alone.err;
+    const nlohmann::json only = nlohmann::json::parse(alone.out, nullptr, false);
+    ASSERT_TRUE(only.is_object()) << alone.out;
+    EXPECT_EQ(only["fonts"][0]["name"], name);
 }
 
 TEST_F(Data, OptionsThatCannotWorkTogetherAreRefused) {

@@ -153,13 +153,14 @@ TEST(MultiByteFontPages, DescendantTitleNamesItsTablesAndCollection) {
 }  // namespace
 
 // A font without a name is listed as the title calls it; a descendant without a name of its
-// own takes its Type0 font's.
+// own takes its Type0 font's; a Type3 font, which needs no name, is named after its object
+// ("%R" stands for its " (12 0 R)").
 TEST(FontPages, FontsWithoutNameAreListedAsUnknownFont) {
     struct Case {
         const char* what;
         QPDFObjectHandle (*font)(QPDF&);
-        const char* line1;
-        const char* bookmark;
+        std::string line1;
+        std::string bookmark;
     };
     const Case cases[] = {
         {"Type3 without /Name",
@@ -168,7 +169,10 @@ TEST(FontPages, FontsWithoutNameAreListedAsUnknownFont) {
              font.removeKey("/Name");
              return font;
          },
-         "Unknown font", "Unknown font"},
+         "Unknown font%R", "Unknown font%R"},
+        {"Type3 with /Name",
+         [](QPDF& pdf) { return fixtures::Type3Font(pdf, "[0.001 0 0 0.001 0 0]", "[500 600]"); },
+         "T3", "T3"},
         {"descendant without /BaseFont",
          [](QPDF& pdf) {
              auto font = fixtures::CompositeFont(pdf, Name("/Identity-H"), "/DW 1000");
@@ -189,14 +193,29 @@ TEST(FontPages, FontsWithoutNameAreListedAsUnknownFont) {
         SCOPED_TRACE(c.what);
         pagestest::ReportRunner runner;
         auto pdf = fixtures::NewDocument();
-        auto report = runner.Run(pagestest::WriteDocument(
-            *pdf, c.font(*pdf), std::string("\x00\x41", 2), runner.Path("in.pdf")));
+        const std::string input = pagestest::WriteDocument(
+            *pdf, c.font(*pdf), std::string("\x00\x41", 2), runner.Path("in.pdf"));
+        auto report = runner.Run(input);
         ASSERT_TRUE(report);
+        // The font's object in the file the report was made of.
+        QPDF written;
+        written.processFile(input.c_str());
+        QPDFObjectHandle page = written.getAllPages().at(0);
+        const QPDFObjGen object =
+            page.getKey("/Resources").getKey("/Font").getKey("/F1").getObjGen();
+        auto expand = [&](std::string text) {
+            const size_t at = text.find("%R");
+            if (at != std::string::npos)
+                text.replace(at, 2,
+                             " (" + std::to_string(object.getObj()) + " " +
+                                 std::to_string(object.getGen()) + " R)");
+            return text;
+        };
         const auto bookmarks = pagestest::Bookmarks(*report);
-        const auto* font = pagestest::FindBookmark(bookmarks, c.bookmark);
+        const auto* font = pagestest::FindBookmark(bookmarks, expand(c.bookmark));
         ASSERT_NE(font, nullptr);
         EXPECT_EQ(font->page, 1);
-        EXPECT_EQ(pagestest::ReadPage(report->getAllPages().at(1)).TitleLine(1), c.line1);
+        EXPECT_EQ(pagestest::ReadPage(report->getAllPages().at(1)).TitleLine(1), expand(c.line1));
     }
 }
 

@@ -318,6 +318,30 @@ TEST(Type3FontPage, CopyTakesTheResourcesItsProceduresNameFromThePlaceOfUse) {
           {"Font/T7", "Type3"},
           {"Font/T8", "Type3"},
           {"Font/T9", "Type3"}}},
+        {"two pages draw with it, only the second names what its procedures need",
+         [&](QPDF& pdf, const std::string& path) {
+             auto font = Type3Drawing(pdf, "500 0 d0 /GS1 gs BT /Fx 800 Tf (X) Tj ET");
+             fixtures::AddPage(
+                 pdf, "BT /T 12 Tf (A) Tj ET",
+                 Resources({{"/Font", "/T", font}, {"/ExtGState", "/GS1", gstate(pdf)}}));
+             fixtures::AddPage(
+                 pdf, "BT /T 12 Tf (A) Tj ET",
+                 Resources({{"/Font", "/T", font},
+                            {"/Font", "/Fx", fixtures::StandardFont(pdf, "Helvetica")}}));
+             fixtures::WriteAsStored(pdf, path);
+         },
+         {{"ExtGState/GS1", "ExtGState"}, {"Font/Fx", "Helvetica"}}},
+        {"two pages name it differently: the first place of use's",
+         [&](QPDF& pdf, const std::string& path) {
+             auto font = Type3Drawing(pdf, "500 0 d0 BT /Fx 800 Tf (X) Tj ET");
+             for (const char* fx : {"Courier", "Helvetica"}) {
+                 fixtures::AddPage(pdf, "BT /T 12 Tf (A) Tj ET",
+                                   Resources({{"/Font", "/T", font},
+                                              {"/Font", "/Fx", fixtures::StandardFont(pdf, fx)}}));
+             }
+             fixtures::WriteAsStored(pdf, path);
+         },
+         {{"Font/Fx", "Courier"}}},
         {"a font with resources of its own keeps them",
          [&](QPDF& pdf, const std::string& path) {
              auto font = Type3Drawing(pdf, "500 0 d0 BT /Fx 800 Tf (X) Tj ET");

@@ -64,13 +64,15 @@ TEST_F(AnnotationScan, AppearanceFontsAreMarkedAndTheirCodesRecorded) {
         fixtures::AddAnnotation(*pdf, page, std::string("<< /Subtype /FreeText") + rect),
         fixtures::FormXObject(*pdf, "BT /F1 10 Tf (A) Tj /F2 10 Tf (B) Tj ET", freeTextResources));
 
-    // An appearance stream without /Type: its fonts are marked, its text is not scanned.
+    // A down appearance without /Type: its fonts are marked, its text is not scanned.
     auto untyped = fixtures::FormXObject(
         *pdf, "BT /F3 10 Tf (C) Tj ET",
         Dict({{"Font", Dict({{"F3", fixtures::StandardFont(*pdf, "Times-Roman")}})}}));
     untyped.getDict().removeKey("/Type");
     WithAppearance(fixtures::AddAnnotation(*pdf, page, std::string("<< /Subtype /Square") + rect),
-                   untyped);
+                   fixtures::FormXObject(*pdf, ""))
+        .getKey("/AP")
+        .replaceKey("/D", untyped);
 
     // An appearance whose resources reach the appearance itself.
     auto cyclic = fixtures::FormXObject(*pdf, "BT /F4 10 Tf (D) Tj ET");
@@ -108,6 +110,60 @@ TEST_F(AnnotationScan, AppearanceFontsAreMarkedAndTheirCodesRecorded) {
     EXPECT_EQ(out.fonts["Courier-Oblique"].codes, (Codes{{69, 1}}));
     // Appearance text is no page content.
     EXPECT_TRUE(out.inaccessible.empty());
+}
+
+// What an annotation shows is its normal appearance, or the state of it that /AS selects;
+// viewers draw it whether or not its stream says it is a form XObject, and whatever the
+// annotation's flags, as for a form field.
+TEST_F(AnnotationScan, TheShownAppearanceIsScannedWithoutType) {
+    struct Case {
+        const char* what;
+        const char* annot;   // the annotation dictionary
+        const char* states;  // "": /N is the stream; otherwise /N holds the stream under this
+                             // state and an untyped "Off" state in Courier
+        Codes helvetica;     // what Helvetica records
+    };
+    const Case cases[] = {
+        {"free text", "<< /Subtype /FreeText /DA (/F1 10 Tf) /Rect [0 0 100 100] >>", "",
+         Codes{{65, 1}}},
+        {"hidden stamp", "<< /Subtype /Stamp /F 2 /Rect [0 0 100 100] >>", "", Codes{{65, 1}}},
+        {"the state /AS selects", "<< /Subtype /Square /AS /On /Rect [0 0 100 100] >>", "On",
+         Codes{{65, 1}}},
+        {"no state selected", "<< /Subtype /Square /Rect [0 0 100 100] >>", "On", Codes{}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto pdf = fixtures::NewDocument();
+        auto page = fixtures::AddPage(*pdf, "");
+        auto untyped = [&](const std::string& content, const char* font) {
+            auto stream = fixtures::FormXObject(
+                *pdf, content,
+                Dict({{"Font", Dict({{"F1", fixtures::StandardFont(*pdf, font)}})}}));
+            stream.getDict().removeKey("/Type");
+            return stream;
+        };
+        auto shown = untyped("BT /F1 10 Tf (A) Tj ET", "Helvetica");
+        QPDFObjectHandle normal = shown;
+        if (*c.states) {
+            normal =
+                Dict({{c.states, shown}, {"Off", untyped("BT /F1 10 Tf (B) Tj ET", "Courier")}});
+        }
+        WithAppearance(fixtures::AddAnnotation(*pdf, page, c.annot), normal);
+
+        auto out = ScanDocument(m_host, fixtures::Write(*pdf, m_dir + "/shown.pdf"));
+        EXPECT_EQ(out.fonts.count("Helvetica"), c.helvetica.empty() ? 0u : 1u);
+        if (!c.helvetica.empty()) {
+            EXPECT_EQ(out.fonts["Helvetica"].codes, c.helvetica);
+            EXPECT_FLOAT_EQ(out.fonts["Helvetica"].maxSize, 10);
+        }
+        EXPECT_EQ(out.remarks["Helvetica"], kAnnotationRemark);
+        // A state not shown marks its fonts, but its text is not scanned.
+        if (*c.states) {
+            EXPECT_EQ(out.remarks["Courier"], kAnnotationRemark);
+        }
+        EXPECT_EQ(out.fonts.count("Courier"), 0u);
+        EXPECT_EQ(out.fontsInUse, c.helvetica.empty() ? 0 : 1);
+    }
 }
 
 TEST_F(AnnotationScan, SharedObjectsBelowAnAppearanceDoNotMultiplyTheWork) {
