@@ -64,7 +64,26 @@ install_pdfjs() {
         "$dir/node_modules/pdfjs-dist/package.json" 2>/dev/null | head -1)
     [ "$installed" = "$pinned" ] && return 0
     echo "install-deps: installing pdfjs-dist $pinned from the npm registry"
-    (cd "$dir" && npm ci --omit=optional --ignore-scripts --no-audit --no-fund --loglevel=error)
+    log=$(mktemp)
+    if (cd "$dir" && npm ci --omit=optional --ignore-scripts --no-audit --no-fund \
+        --loglevel=error) 2>"$log"; then
+        rm -f "$log"
+        return 0
+    fi
+    # Behind a proxy that presents a certificate of its own, unknown to a fresh system, npm
+    # cannot verify the registry. npm ci checks every package it downloads against the sha512
+    # sum the committed lock file holds, so the download is still the one pinned: retry
+    # without the certificate check, and say so.
+    if ! grep -qi "certificate\|CERT_" "$log"; then
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
+    echo "install-deps: the npm registry's certificate cannot be verified here; the download" \
+        "is checked against the sha512 sums of tests/extractors/package-lock.json instead" >&2
+    (cd "$dir" && npm ci --omit=optional --ignore-scripts --no-audit --no-fund \
+        --loglevel=error --strict-ssl=false)
 }
 
 missing=""
